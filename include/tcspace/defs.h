@@ -1,0 +1,298 @@
+/* tcspace: constants, result codes, flag words and plain records.
+ *
+ * Everything in this file is visible to C and C++ hosts. Include
+ * <tcspace.h> rather than this file. */
+#ifndef TCSPACE_DEFS_H
+#define TCSPACE_DEFS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(TCS_BUILDING_LIBRARY)
+#define TCS_API __attribute__((visibility("default")))
+#else
+#define TCS_API
+#endif
+
+#ifdef __cplusplus
+#define TCS_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define TCS_ALIGN(n) alignas(n)
+#else
+#define TCS_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define TCS_ALIGN(n) _Alignas(n)
+#endif
+
+/* ---- Frames and channels ------------------------------------------------ */
+
+/** Last frame of the timeline (99 hours at 30 fps); as a length: open-ended. */
+#define TCS_TC_MAX 10692000u
+/** Number of channel slots: 0-31 video, 32-63 audio, 64-95 third group. */
+#define TCS_MAX_CHANNELS 96
+/** Result of a search that found nothing. */
+#define TCS_NOT_FOUND 0x80000001u
+
+/* ---- Result codes -------------------------------------------------------- */
+
+#define TCSERR_INVALID_HANDLE 0xa8080004u  /**< null or unregistered space, null record */
+#define TCSERR_INVALID_PARAM 0xa8080005u   /**< null space or record for a current-clip or line call */
+#define TCSERR_NO_CURRENT_CLIP 0xa808f003u /**< the space holds no current clip */
+#define TCSERR_NO_ADD_CALLBACK 0xa808f005u /**< file insert without an add notification */
+#define TCSERR_BAD_RANGE 0xa808f013u       /**< empty or over-long range */
+#define TCSERR_ADD_REFUSED 0xa808f01au     /**< the add notification refused a clip */
+#define TCSERR_BAD_MODE_RECORD 0xa8087004u /**< command record without its magic */
+#define TCSERR_BAD_PARAMETER 0xa8087013u   /**< invalid or missing command fields */
+#define CLSERR_INVALID_HANDLE 0xe8090004u  /**< notification setter given no space */
+
+/* ---- Search flags (CTCLookup::FindPlayClip, tcsFindClip) ----------------- */
+
+#define TCS_FIND_NEAREST 0x001u      /**< on a miss: the nearest entry; C calls retry */
+#define TCS_FIND_NEAREST_MASK 0x003u /**< either bit: nearest fallback */
+#define TCS_FIND_PREV 0x004u         /**< on a miss: the entry in force before the frame */
+#define TCS_FIND_NEXT 0x008u         /**< on a miss: the entry that follows the frame */
+#define TCS_FIND_NEXT_ALT 0x100u     /**< as TCS_FIND_NEXT when it is the only direction */
+#define TCS_FIND_RESULT_MASK 0x070u  /**< result selector */
+
+#define TCS_RESULT_END 0x00u    /**< start + length */
+#define TCS_RESULT_START 0x10u  /**< start */
+#define TCS_RESULT_LAST 0x20u   /**< start + length - 1 */
+#define TCS_RESULT_LENGTH 0x30u /**< length */
+#define TCS_RESULT_FRAME 0x40u  /**< the frame searched */
+#define TCS_RESULT_SOURCE 0x70u /**< the source frame: frame - start + srcIn */
+
+/* ---- Edit flags ---------------------------------------------------------- */
+
+#define TCS_EDIT_RIPPLE 0x200000u     /**< later material moves */
+#define TCS_EDIT_INSERT 0x1000000u    /**< insert time */
+#define TCS_EDIT_ERASE 0x2000000u     /**< erase time */
+#define TCS_EDIT_DELETE 0x4000000u    /**< delete time */
+#define TCS_EDIT_KIND_MASK 0x7000000u /**< the three kind bits */
+
+/* ---- Mode record (TCSMODE) ----------------------------------------------- */
+
+#define TCS_MODE_MAGIC 0xfa250200u
+#define TCS_MODE_SIZE 4188u
+
+#define TCS_MODE_HAS_SEARCH 0x10u      /**< subCode holds the walk's search flags */
+#define TCS_MODE_HAS_MASKS 0x20u       /**< the masks hold channels */
+#define TCS_MODE_HAS_POSITION 0x40u    /**< position holds a frame */
+#define TCS_MODE_HAS_IN 0x100u         /**< inPoint holds a value */
+#define TCS_MODE_HAS_OUT 0x400u        /**< outPoint holds a value */
+#define TCS_MODE_WHOLE 0x1000u         /**< command 8: the whole timeline */
+#define TCS_MODE_HAS_TEXT 0x2000u      /**< text holds a value */
+#define TCS_MODE_ALT_POSITION 0x10000u /**< clip insert: place at queryCode */
+#define TCS_MODE_FOUND_FLAGS 0x2560u   /**< added by a walk step that returns a clip */
+
+#define TCS_CMD_INSERT 7u
+#define TCS_CMD_ERASE 8u
+#define TCS_CMD_DELETE 9u
+#define TCS_CMD_TRIM 10u
+#define TCS_CMD_GET 14u
+#define TCS_CMD_SET 15u
+#define TCS_CMD_QUERY 16u
+
+#define TCS_QUERY_NEXT 93u
+#define TCS_QUERY_NEXT_RESET 94u
+#define TCS_QUERY_ATTRIBUTE 97u
+#define TCS_QUERY_CHANGE_TIME 65540u
+#define TCS_QUERY_BACKUP 65545u
+
+#define TCS_ATTR_EFFECT 1u
+#define TCS_ATTR_EFFECT_2 2u
+#define TCS_ATTR_COMMENT 4u
+#define TCS_ATTR_REEL 8u
+#define TCS_ATTR_NAME 16u
+
+/** The command block of tcsSetMode and the cursor of tcsFindNextClip.
+ *  4188 bytes, native byte order. tcsInitMode fills the default record. */
+typedef struct TCSMODE {
+  unsigned char reserved[24]; /**< not used by the library */
+  uint32_t magic;             /**< TCS_MODE_MAGIC */
+  uint32_t size;              /**< bytes the caller provides (edits only) */
+  uint32_t reserved2;         /**< not used by the library */
+  uint32_t command;           /**< TCS_CMD_* */
+  uint32_t modeFlags;         /**< TCS_MODE_* and TCS_EDIT_RIPPLE */
+  uint32_t subCode;           /**< attribute (TCS_ATTR_*) or walk search flags */
+  uint32_t videoMask;         /**< bit k: video channel k (slot k) */
+  uint32_t audioMask;         /**< bit k: audio channel k (slot 32 + k) */
+  uint32_t thirdMask;         /**< bit k: slot 64 + k */
+  uint32_t queryCode;         /**< TCS_QUERY_*, or the alternative insert frame */
+  uint32_t position;          /**< a timeline frame, or a result word */
+  uint32_t inPoint;           /**< stretch start, source in, effect type, ... */
+  uint32_t outPoint;          /**< stretch end (exclusive), source out, ... */
+  char text[4112];            /**< attribute text, names, restored path */
+} TCSMODE;
+
+TCS_STATIC_ASSERT(sizeof(TCSMODE) == 4188, "TCSMODE is 4188 bytes");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, magic) == 24, "TCSMODE.magic");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, size) == 28, "TCSMODE.size");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, reserved2) == 32, "TCSMODE.reserved2");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, command) == 36, "TCSMODE.command");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, modeFlags) == 40, "TCSMODE.modeFlags");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, subCode) == 44, "TCSMODE.subCode");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, videoMask) == 48, "TCSMODE.videoMask");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, audioMask) == 52, "TCSMODE.audioMask");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, thirdMask) == 56, "TCSMODE.thirdMask");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, queryCode) == 60, "TCSMODE.queryCode");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, position) == 64, "TCSMODE.position");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, inPoint) == 68, "TCSMODE.inPoint");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, outPoint) == 72, "TCSMODE.outPoint");
+TCS_STATIC_ASSERT(offsetof(TCSMODE, text) == 76, "TCSMODE.text");
+
+/* ---- Line records (QCLIP, EDLLINE) and EDL options ------------------------ */
+
+#pragma pack(push, 4)
+
+/** One clip as a plain record (188 bytes, packed to 4-byte alignment). */
+typedef struct QCLIP {
+  uint32_t srcIn;               /**< first source frame */
+  uint32_t srcOut;              /**< source end frame: srcIn + length */
+  unsigned char reserved1[16];  /**< clip library's bytes 8-23 */
+  uint32_t videoMask;           /**< bit k: video channel k */
+  uint32_t audioMask;           /**< bit k: audio channel k (slot 32 + k) */
+  uint32_t thirdMask;           /**< bit k: slot 64 + k */
+  char* clipName;               /**< short clip name (caller's buffer) */
+  char* nameText;               /**< clip name (caller's buffer) */
+  char* comment;                /**< comment */
+  char* reel;                   /**< reel name */
+  unsigned char reserved2[16];  /**< clip library's bytes 68-83 */
+  uint32_t recIn;               /**< timeline start frame */
+  uint32_t recOut;              /**< timeline end frame, exclusive */
+  unsigned char reserved3[4];   /**< clip library's bytes 92-95 */
+  uint32_t effectType;          /**< transition code */
+  uint32_t effectDuration;      /**< transition length in frames */
+  unsigned char reserved4[84];  /**< clip library's bytes 104-187 */
+} QCLIP;
+
+/** One EDL event as the EDL writer receives it (13580 bytes): the QCLIP
+ *  layout up to byte 167, then the line's own words and its text buffers,
+ *  to which the string pointers point. */
+typedef struct EDLLINE {
+  uint32_t srcIn;               /**< source in of the event */
+  uint32_t srcOut;              /**< source out of the event (exclusive) */
+  unsigned char reserved1[16];
+  uint32_t videoMask;           /**< video channels of the event */
+  uint32_t audioMask;           /**< audio channels of the event */
+  uint32_t thirdMask;           /**< slots 64-95 of the event */
+  char* clipName;               /**< -> clipNameBuf */
+  char* nameText;               /**< -> nameTextBuf */
+  char* comment;                /**< -> commentBuf */
+  char* reel;                   /**< -> reelBuf */
+  unsigned char reserved2[16];
+  uint32_t recIn;               /**< timeline start of the event */
+  uint32_t recOut;              /**< timeline end of the event, exclusive */
+  char transition;              /**< 'W' with a transition name, else 'C' */
+  unsigned char reserved3[3];
+  uint32_t effectType;          /**< transition code */
+  uint32_t effectDuration;      /**< transition length */
+  unsigned char reserved4[64];
+  uint32_t lineConst;           /**< 65520 in every line */
+  uint32_t optionWord;          /**< the options record's optionWord */
+  char* extraText;              /**< -> extraTextBuf (left empty) */
+  unsigned char reserved5;
+  char clipNameBuf[11];
+  char nameTextBuf[4099];
+  char commentBuf[4609];
+  char reelBuf[65];
+  char extraTextBuf[4611];
+} EDLLINE;
+
+#pragma pack(pop)
+
+TCS_STATIC_ASSERT(sizeof(QCLIP) == 188, "QCLIP is 188 bytes");
+TCS_STATIC_ASSERT(offsetof(QCLIP, srcOut) == 4, "QCLIP.srcOut");
+TCS_STATIC_ASSERT(offsetof(QCLIP, videoMask) == 24, "QCLIP.videoMask");
+TCS_STATIC_ASSERT(offsetof(QCLIP, audioMask) == 28, "QCLIP.audioMask");
+TCS_STATIC_ASSERT(offsetof(QCLIP, thirdMask) == 32, "QCLIP.thirdMask");
+TCS_STATIC_ASSERT(offsetof(QCLIP, clipName) == 36, "QCLIP.clipName");
+TCS_STATIC_ASSERT(offsetof(QCLIP, nameText) == 44, "QCLIP.nameText");
+TCS_STATIC_ASSERT(offsetof(QCLIP, comment) == 52, "QCLIP.comment");
+TCS_STATIC_ASSERT(offsetof(QCLIP, reel) == 60, "QCLIP.reel");
+TCS_STATIC_ASSERT(offsetof(QCLIP, recIn) == 84, "QCLIP.recIn");
+TCS_STATIC_ASSERT(offsetof(QCLIP, recOut) == 88, "QCLIP.recOut");
+TCS_STATIC_ASSERT(offsetof(QCLIP, effectType) == 96, "QCLIP.effectType");
+TCS_STATIC_ASSERT(offsetof(QCLIP, effectDuration) == 100, "QCLIP.effectDuration");
+
+TCS_STATIC_ASSERT(sizeof(EDLLINE) == 13580, "EDLLINE is 13580 bytes");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, videoMask) == 24, "EDLLINE.videoMask");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, thirdMask) == 32, "EDLLINE.thirdMask");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, clipName) == 36, "EDLLINE.clipName");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, reel) == 60, "EDLLINE.reel");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, recIn) == 84, "EDLLINE.recIn");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, recOut) == 88, "EDLLINE.recOut");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, transition) == 92, "EDLLINE.transition");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, effectType) == 96, "EDLLINE.effectType");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, effectDuration) == 100, "EDLLINE.effectDuration");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, lineConst) == 168, "EDLLINE.lineConst");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, optionWord) == 172, "EDLLINE.optionWord");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, extraText) == 176, "EDLLINE.extraText");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, clipNameBuf) == 185, "EDLLINE.clipNameBuf");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, nameTextBuf) == 196, "EDLLINE.nameTextBuf");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, commentBuf) == 4295, "EDLLINE.commentBuf");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, reelBuf) == 8904, "EDLLINE.reelBuf");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, extraTextBuf) == 8969, "EDLLINE.extraTextBuf");
+
+/** EDL formats (EDLOPTIONS.format). */
+#define TCS_EDL_FORMAT_CMX3600 1u
+
+/** Bits of EDLOPTIONS.optionWord / EDLLINE.optionWord: each switches off an
+ *  optional comment line of an event; 0 writes the full standard output. */
+#define TCS_EDL_NO_CLIP_NAME 0x1u /**< no "* FROM CLIP NAME:" line */
+#define TCS_EDL_NO_COMMENT 0x2u   /**< no "* COMMENT:" line */
+
+/** Options of the EDL writer and reader (8528 bytes). A null options pointer
+ *  means: CMX 3600, 30 fps non-drop, default title, optionWord 0. */
+typedef struct EDLOPTIONS {
+  uint32_t format;                 /**< TCS_EDL_FORMAT_CMX3600 (1) */
+  uint32_t frameRate;              /**< frames per second; 0 means 30 */
+  uint32_t dropFrame;              /**< nonzero with rate 30: 29.97 drop-frame */
+  char title[256];                 /**< TITLE: line; empty gives a default */
+  unsigned char reserved[4020];
+  uint32_t optionWord;             /**< copied into every EDLLINE */
+  unsigned char reserved2[4236];
+} EDLOPTIONS;
+
+TCS_STATIC_ASSERT(sizeof(EDLOPTIONS) == 8528, "EDLOPTIONS is 8528 bytes");
+TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, frameRate) == 4, "EDLOPTIONS.frameRate");
+TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, dropFrame) == 8, "EDLOPTIONS.dropFrame");
+TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, title) == 12, "EDLOPTIONS.title");
+TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, optionWord) == 4288, "EDLOPTIONS.optionWord");
+
+/* ---- Platform objects that hosts can see ---------------------------------- */
+
+/** Link header of a node of the utility library's doubly linked list. */
+typedef struct QNLISTNODE {
+  struct QNLISTNODE* next;
+  struct QNLISTNODE* prev;
+} QNLISTNODE;
+
+/** A doubly linked list with its node count; all zero is the empty list. */
+typedef struct QNLIST {
+  QNLISTNODE* head;
+  QNLISTNODE* tail;
+  unsigned long count;
+} QNLIST;
+
+/** A re-entrant critical section, embedded in its owner; opaque. */
+typedef struct QN_CRITICAL_SECTION {
+  TCS_ALIGN(16) unsigned char opaque[64];
+} QN_CRITICAL_SECTION;
+
+/* ---- Handles and notifications ------------------------------------------- */
+
+#ifdef __cplusplus
+class CClip;
+class CTimeCodeSpace;
+#else
+/* Opaque to C hosts: a space handle and a clip handle. */
+typedef struct CTimeCodeSpace CTimeCodeSpace;
+typedef struct CClip CClip;
+#endif
+
+/** A host notification: user value, space, clip. An add notification that
+ *  returns nonzero refuses the clip. Runs with the space's lock held. */
+typedef int (*TCSClipCallback)(void* userData, CTimeCodeSpace* space, CClip* clip);
+
+/** Receives each formatted error report (one whole line, no newline). */
+typedef void (*TCSErrorHandler)(void* userData, const char* message);
+
+#endif /* TCSPACE_DEFS_H */
