@@ -1,0 +1,15 @@
+// Helpers shared by the lookup's edit files.
+#ifndef TCSPACE_LOOKUP_INTERNAL_H
+#define TCSPACE_LOOKUP_INTERNAL_H
+
+#include "tcspace.h"
+
+// The range that contains frame p (the last one starting at or before p, if
+// it covers p), else the first range starting after p; end() when none.
+CTCLookup::EntrySet::iterator rangeAtOrAfter(CTCLookup::EntrySet& entries, unsigned p);
+
+// Enters an extracted entry again under its (changed) start; when that start
+// is held, the extracted entry is dropped.
+void reenter(CTCLookup::EntrySet& entries, CTCLookup::EntrySet::node_type&& node);
+
+#endif  // TCSPACE_LOOKUP_INTERNAL_H

@@ -1,0 +1,89 @@
+// Laying a clip and the ripple edits: insert time (later material moves
+// later by length + 1), delete time (later material moves earlier), and the
+// dispatch of a two-frame edit by its flags.
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "lookup/lookup_internal.h"
+#include "lookup/range_rule.h"
+
+void CTCLookup::AddClip(CClip* clip, unsigned flags) {
+  const CTCRange stretch = normalisedRange(clip->start, clip->length);
+  if (flags & TCS_EDIT_RIPPLE)
+    InsertRange(stretch);
+  else
+    BlankRange(stretch);
+  // The entry takes the clip's range as stored, not the normalised copy.
+  CPlayClip entry;
+  entry.Construct(clip);
+  InsertPlayClip(entry);
+}
+
+void CTCLookup::InsertRange(const CTCRange& range) {
+  if (entries.empty()) return;
+  const uint64_t distance = uint64_t{range.length} + 1;
+  auto r = std::prev(entries.end());
+  // Visit from the last range down; a moved range lands after every range
+  // not yet visited, so each is visited once.
+  for (;;) {
+    const unsigned s = r->start;
+    if (s < range.start) return;
+    const bool wasFirst = r == entries.begin();
+    auto node = entries.extract(r);
+    const unsigned d = static_cast<unsigned>(std::min<uint64_t>(s + distance, TCS_TC_MAX));
+    node.value().start = d;
+    if (CClip* clip = node.value().clip) clip->start = d;
+    reenter(entries, std::move(node));
+    if (wasFirst || s == 0) return;
+    auto after = entries.upper_bound(s - 1);
+    if (after == entries.begin()) return;
+    r = std::prev(after);
+  }
+}
+
+void CTCLookup::DeleteRange(const CTCRange& range) {
+  const unsigned distance = range.length;
+  const unsigned stretchEnd = range.start + range.length;
+  BlankRange(range);
+  unsigned p = stretchEnd;
+  for (;;) {
+    auto r = rangeAtOrAfter(entries, p);
+    if (r == entries.end()) return;
+    const unsigned s = r->start;
+    const unsigned end = r->start + r->length;
+    auto node = entries.extract(r);
+    const unsigned d = std::min(s - distance, TCS_TC_MAX);
+    node.value().start = d;
+    if (CClip* clip = node.value().clip) clip->start = d;
+    reenter(entries, std::move(node));
+    // A range whose end wraps past 2^32 ends the walk.
+    if (end <= p) return;
+    p = end;
+  }
+}
+
+void CTCLookup::ModifyRange(unsigned inTc, unsigned outTc, unsigned flags) {
+  const CTCRange stretch = rangeBetween(inTc, outTc);
+  const bool ripple = (flags & TCS_EDIT_RIPPLE) != 0;
+  switch (flags & TCS_EDIT_KIND_MASK) {
+    case TCS_EDIT_INSERT:
+      if (ripple)
+        InsertRange(stretch);
+      else
+        BlankRange(stretch);
+      break;
+    case TCS_EDIT_ERASE:
+      BlankRange(stretch);
+      if (ripple) DeleteRange(stretch);
+      break;
+    case TCS_EDIT_DELETE:
+      if (ripple)
+        DeleteRange(stretch);
+      else
+        BlankRange(stretch);
+      break;
+    default:  // no kind bit, or two or three
+      break;
+  }
+}

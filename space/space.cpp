@@ -1,0 +1,175 @@
+// The space object: clip list, lookups, lock, notifications, change stamp.
+//
+// The lock guards the clip list (clipHead, clipTail and the links of every
+// listed clip), the lookups and curClip. The change stamp fields are atomic
+// words written partly outside the lock (the last writer wins); clipActive is
+// atomic because the current-clip calls read it without the lock.
+#include <cstdlib>
+#include <memory>
+
+#include "platform/platform.h"
+#include "space/space_internal.h"
+
+namespace {
+
+constexpr unsigned kWarningLevel = 0x80000000u;
+constexpr unsigned kCheckIntervalMs = 10000;
+
+// Calls a notification; one that throws is reported and counts as 0.
+int notify(TCSClipCallback callback, void* userData, CTimeCodeSpace* space, CClip* clip,
+           const char* what) {
+  if (!callback) return 0;
+  try {
+    return callback(userData, space, clip);
+  } catch (...) {
+    ErrFmtOut(kWarningLevel, 0, 0, "WARNING(tcSpaceXMap): %s\n\r", what);
+    return 0;
+  }
+}
+
+const char kAddWarning[] = "EXP on TCS Add Clip Callback ";
+const char kDelWarning[] = "EXP on TCS Del Clip Callback ";
+const char kChangeWarning[] = "EXP on TCS Change Clip Callback ";
+
+}  // namespace
+
+unsigned channelSlot(unsigned channel) { return channel < TCS_MAX_CHANNELS ? channel : 0; }
+
+CTimeCodeSpace::CTimeCodeSpace() { qnOSInitializeCriticalSection(&lock); }
+
+CTimeCodeSpace::~CTimeCodeSpace() {
+  {
+    CriticalSectionLock guard(&lock);
+    Destroy();
+    for (CTCLookup*& lookup : lookups) {
+      delete lookup;
+      lookup = nullptr;
+    }
+  }
+  qnOSDeleteCriticalSection(&lock);
+}
+
+void CTimeCodeSpace::StampChange() {
+  const unsigned now = vsyncGetCurMs();
+  lastChangeMs = now;
+  lastCheckMs = now;
+  fileTime = fileName[0] ? qnOSFileTimeModified(fileName) : 0;
+}
+
+void CTimeCodeSpace::Destroy() {
+  StampChange();
+  CriticalSectionLock guard(&lock);
+  DestroyLookup();
+  while (clipHead) __DelClipFromList(clipHead);
+  clipHead = nullptr;
+  clipTail = nullptr;
+}
+
+CClip* CTimeCodeSpace::__AddClipToList(unsigned, CClip* clip, unsigned channel) {
+  CriticalSectionLock guard(&lock);
+  StampChange();
+  if (notify(addCallback, addUserData, this, clip, kAddWarning) != 0) return nullptr;
+
+  auto copy = std::make_unique<CClip>();
+  copy->ClearClip();
+  copy->SetClip(clip);
+  copy->space = this;
+  copy->channel = channel;
+  copy->prev = clipTail;
+  copy->next = nullptr;
+  if (clipTail)
+    clipTail->next = copy.get();
+  else
+    clipHead = copy.get();
+  clipTail = copy.get();
+  return copy.release();
+}
+
+CClip* CTimeCodeSpace::__DelClipFromList(CClip* clip) {
+  if (!clip || clip->space != this) return nullptr;
+  StampChange();
+  CriticalSectionLock guard(&lock);
+
+  if (clip->prev)
+    clip->prev->next = clip->next;
+  else
+    clipHead = clip->next;
+  if (clip->next)
+    clip->next->prev = clip->prev;
+  else
+    clipTail = clip->prev;
+  clip->space = nullptr;
+  clip->next = nullptr;
+  clip->prev = nullptr;
+
+  CClip* sameSource = clipHead;
+  while (sameSource && sameSource->id != clip->id) sameSource = sameSource->next;
+
+  // The current clip must never name a destroyed clip.
+  if (curClip.clip == clip) {
+    curClip.clip = nullptr;
+    clipActive = 0;
+  }
+
+  notify(delCallback, delUserData, this, clip, kDelWarning);
+  delete clip;
+  return sameSource;
+}
+
+CPlayClip* CTimeCodeSpace::RemoveClip(CPlayClip& entry) {
+  const unsigned slot = entry.clip ? entry.clip->channel : 0;
+  if (slot >= TCS_MAX_CHANNELS || !lookups[slot]) return nullptr;
+  StampChange();
+  CriticalSectionLock guard(&lock);
+  return lookups[slot]->RemoveClip(entry);
+}
+
+unsigned CTimeCodeSpace::FindPlayClip(unsigned flags, unsigned tc, CPlayClip& out,
+                                      unsigned channel) {
+  CriticalSectionLock guard(&lock);
+  const CTCLookup* lookup = lookups[channelSlot(channel)];
+  return lookup ? lookup->FindPlayClip(flags, tc, out) : TCS_NOT_FOUND;
+}
+
+unsigned CTimeCodeSpace::Translate(unsigned tc, CPlayClip& out, unsigned channel) {
+  CriticalSectionLock guard(&lock);
+  const CTCLookup* lookup = lookups[channelSlot(channel)];
+  return lookup ? lookup->Translate(tc, out) : TCS_NOT_FOUND;
+}
+
+void CTimeCodeSpace::DestroyLookup() {
+  StampChange();
+  CriticalSectionLock guard(&lock);
+  for (CTCLookup* lookup : lookups)
+    if (lookup) lookup->entries.clear();
+}
+
+unsigned CTimeCodeSpace::GetLastChangeMs(unsigned* changed) {
+  if (changed) *changed = 0;
+  const long long sinceCheck =
+      static_cast<long long>(vsyncGetCurMs()) - static_cast<long long>(lastCheckMs.load());
+  if (std::llabs(sinceCheck) <= kCheckIntervalMs) return lastChangeMs;
+
+  const unsigned now = vsyncGetCurMs();
+  lastCheckMs = now;
+  const uint64_t modified = fileName[0] ? qnOSFileTimeModified(fileName) : 0;
+  // fileTime stays: only a stamp refreshes it, so a file changed after the
+  // last stamp reads as changed at every check until the next stamp.
+  if (modified != fileTime) {
+    lastChangeMs = now;
+    if (changed) *changed = 1;
+  }
+  return lastChangeMs;
+}
+
+int CTimeCodeSpace::AddClipCallback(CClip* clip) {
+  return notify(addCallback, addUserData, this, clip, kAddWarning);
+}
+
+int CTimeCodeSpace::DelClipCallback(CClip* clip) {
+  return notify(delCallback, delUserData, this, clip, kDelWarning);
+}
+
+int CTimeCodeSpace::ChangeClipCallback(CClip* clip) {
+  return notify(changeCallback, changeUserData, this, clip, kChangeWarning);
+}

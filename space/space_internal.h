@@ -1,0 +1,23 @@
+// Helpers shared by the space's own files and the C interface.
+#ifndef TCSPACE_SPACE_INTERNAL_H
+#define TCSPACE_SPACE_INTERNAL_H
+
+#include "platform/platform.h"
+#include "tcspace.h"
+
+// The slot of a channel number: 96 or more means slot 0.
+unsigned channelSlot(unsigned channel);
+
+// Calls visit(k) for each set bit k of `mask`, in the order the channel-mask
+// iterator yields them.
+template <typename Visit>
+void forEachChannel(unsigned mask, Visit&& visit) {
+  unsigned state = mask;
+  for (int k = findChannel(state, &state, 0); k != -1; k = findChannel(state, &state, 0))
+    visit(static_cast<unsigned>(k));
+}
+
+// First slot of the audio channels.
+constexpr unsigned kAudioSlotBase = 32;
+
+#endif  // TCSPACE_SPACE_INTERNAL_H
