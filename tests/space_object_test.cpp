@@ -199,8 +199,8 @@ class SpaceWithClips : public ::testing::Test {
     }
     recorder.events.clear();
   }
+  Recorder recorder;  // outlives the space, whose destructor notifies it
   CTimeCodeSpace space;
-  Recorder recorder;
 };
 
 TEST_F(SpaceWithClips, DestroyDeletesEveryClipInListOrderAndKeepsLookups) {
@@ -224,12 +224,12 @@ TEST_F(SpaceWithClips, DestroyLookupKeepsClipsListed) {
 
 TEST_F(SpaceWithClips, SearchesUseSlotZeroForChannelsPastTheLast) {
   CPlayClip out;
-  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 150, out, 0), 100u);
-  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 150, out, 96), 100u);
-  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 350, out, 40), 300u);
+  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 120, out, 0), 100u);
+  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 120, out, 96), 100u);
+  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 320, out, 40), 300u);
   CPlayClip untouched;
   untouched.start = 77;
-  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 150, untouched, 7), TCS_NOT_FOUND);
+  EXPECT_EQ(space.FindPlayClip(TCS_RESULT_START, 120, untouched, 7), TCS_NOT_FOUND);
   EXPECT_EQ(untouched.start, 77u);
   EXPECT_EQ(space.Translate(110, out, 200), 1110u);  // srcIn 1100, srcFirst 0
   EXPECT_EQ(space.Translate(110, out, 7), TCS_NOT_FOUND);
