@@ -7,10 +7,15 @@ include(CMakePackageConfigHelpers)
 
 set(TCS_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tcspace)
 
+# The target's install interface already names <prefix>/include.
+set(TCS_EXTRA_INCLUDES)
+if(NOT CMAKE_INSTALL_INCLUDEDIR STREQUAL "include")
+  set(TCS_EXTRA_INCLUDES INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+endif()
 install(TARGETS tcspace EXPORT tcspaceTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT runtime NAMELINK_COMPONENT development
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  ${TCS_EXTRA_INCLUDES})
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/tcspace.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
