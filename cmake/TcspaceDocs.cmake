@@ -1,6 +1,6 @@
 # The `docs` target: HTML reference of the public header with doxygen, when
-# doxygen is installed. Not part of the default build. Output and the list
-# of warnings go to <build>/docs/.
+# doxygen is installed. Not part of the default build. Output goes to
+# <build>/docs/html, warnings to the build's output.
 find_package(Doxygen QUIET)
 option(TCS_DOCS_WARN_AS_ERROR "Fail the docs target on any doxygen warning" OFF)
 
