@@ -28,21 +28,27 @@ struct BackupNames {
 
 bool fitted(int written) { return written >= 0 && written < QN_MAX_PATH; }
 
-bool makeNames(const char* path, BackupNames& names) {
-  if (!fitsPath(path)) return false;
-  char drive[QN_MAX_PATH] = "", dir[QN_MAX_PATH] = "", name[QN_MAX_PATH] = "",
-       ext[QN_MAX_PATH] = "";
-  qnOSSplitPath(path, drive, dir, name, ext);
-  qnOSMakePath(names.base, drive, dir, name, nullptr);
-  const char* bare = ext[0] == '.' ? ext + 1 : ext;
-  std::snprintf(names.ext, sizeof names.ext, "%s", bare);
+// `ext` may come with or without its leading dot.
+bool setNames(BackupNames& names, const char* base, const char* ext, const char* path) {
+  const char* bare = ext && ext[0] == '.' ? ext + 1 : (ext ? ext : "");
+  if (!fitted(std::snprintf(names.base, sizeof names.base, "%s", base)) ||
+      !fitted(std::snprintf(names.ext, sizeof names.ext, "%s", bare)))
+    return false;
   if (names.ext[0] == '\0') {
     // Without an extension the associated file is the path itself ("base."
     // would name another file).
-    std::snprintf(names.file, sizeof names.file, "%s", path);
-    return true;
+    return fitted(std::snprintf(names.file, sizeof names.file, "%s", path ? path : base));
   }
   return fitted(std::snprintf(names.file, sizeof names.file, "%s.%s", names.base, names.ext));
+}
+
+bool makeNames(const char* path, BackupNames& names) {
+  if (!fitsPath(path)) return false;
+  char drive[QN_MAX_PATH] = "", dir[QN_MAX_PATH] = "", name[QN_MAX_PATH] = "",
+       ext[QN_MAX_PATH] = "", base[QN_MAX_PATH] = "";
+  qnOSSplitPath(path, drive, dir, name, ext);
+  qnOSMakePath(base, drive, dir, name, nullptr);
+  return setNames(names, base, ext, path);
 }
 
 // False when the name does not fit in QN_MAX_PATH bytes.
@@ -258,6 +264,11 @@ unsigned backupRestore(const char* path, unsigned generation, char* outPath) {
     if (!moveBackup(name, target, result)) break;
   }
   return result;
+}
+
+bool backupFileName(const char* base, const char* ext, unsigned k, char* out) {
+  BackupNames names;
+  return base && out && setNames(names, base, ext, nullptr) && backupName(names, k, out);
 }
 
 bool copyFileContentsChecked(const char* to, const char* from) {

@@ -17,6 +17,12 @@ unsigned backupCount(const char* path);
 // platform's last error code is returned.
 unsigned backupRestore(const char* path, unsigned generation, char* outPath);
 
+// Writes into `out` (QN_MAX_PATH bytes) the name of backup `k` from the
+// base (drive, directory, name) and the extension, which may come with or
+// without its leading dot, or be empty or null for none. False when the name
+// does not fit.
+bool backupFileName(const char* base, const char* ext, unsigned k, char* out);
+
 // Makes the existing file `to` hold exactly the bytes of the existing file
 // `from` (an empty `from` empties `to`). True when it does; on false `to`
 // may be partly overwritten.
