@@ -39,6 +39,8 @@ struct Faults {
   unsigned readCap = 0;      // nonzero: each read moves at most this
   unsigned writeCap = 0;     // nonzero: each write moves at most this
   std::string failDeleteOnce;
+  std::string mustExist;  // a file that must exist after every delete and rename
+  bool vanished = false;
 
   std::map<QNHANDLE, std::string> open;
   bool injected = false;
@@ -53,6 +55,11 @@ struct Faults {
     return 0;
   }
   const std::string& name(QNHANDLE h) { return open[h]; }
+  template <typename T>
+  T watched(T result) {
+    if (!mustExist.empty() && !inner->fileExists(mustExist.c_str())) vanished = true;
+    return result;
+  }
 };
 Faults* Faults::current = nullptr;
 
@@ -72,12 +79,12 @@ const QNFileOps kFaultOps = {
         F().failDeleteOnce.clear();
         return static_cast<int>(F().fail());
       }
-      return F().inner->deleteFile(p);
+      return F().watched(F().inner->deleteFile(p));
     },
     [](const char* from, const char* to) {
       ++F().calls, ++F().mutating;
       if (F().failRename && F().failRename(leaf(from), leaf(to))) return F().fail(), -1;
-      return F().inner->renameFile(from, to);
+      return F().watched(F().inner->renameFile(from, to));
     },
     [](const char* p, unsigned access, unsigned share, void* sec, unsigned disp, unsigned flags,
        void* templ) {
@@ -331,6 +338,8 @@ Files restoredState(const Files& before, unsigned g) {
   return after;
 }
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class BackupFaultTest : public BackupTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(BackupFaultTest, NothingIsLost) {
@@ -338,6 +347,7 @@ TEST_P(BackupFaultTest, NothingIsLost) {
   const Files before = fiveGenerations();
   put(before);
   c.inject(faults_);
+  faults_.mustExist = path("show.lst");
   char out[QN_MAX_PATH] = "untouched";
   EXPECT_EQ(backupRestore(path("show.lst").c_str(), c.generation, out), c.result);
 
@@ -347,6 +357,7 @@ TEST_P(BackupFaultTest, NothingIsLost) {
     else expected[name] = contents;
   }
   EXPECT_EQ(listing(), expected);
+  EXPECT_FALSE(faults_.vanished) << "the associated file was missing for a moment";
   const std::string restored = "show.00" + std::to_string(c.generation - 1) + ".lst";
   EXPECT_EQ(std::string(out), c.outcome == FaultCase::Restored ? path(restored) : "untouched");
   if (c.report) {
@@ -366,6 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"RenameOverAssociatedFailsSoItIsCopied", 1, renameOverShowFails,
                   FaultCase::Restored, {}, kNoResult, nullptr, nullptr},
+        FaultCase{"AssociatedUndeletableIsReplacedByRename", 2,
+                  [](Faults& f) { f.failDelete = isShow; }, FaultCase::Restored, {}, kNoResult,
+                  nullptr, nullptr},
         FaultCase{"CopyWithShortReadsAndWrites", 2,
                   [](Faults& f) { renameOverShowFails(f), f.readCap = 3, f.writeCap = 2; },
                   FaultCase::Restored, {}, kNoResult, nullptr, nullptr},
