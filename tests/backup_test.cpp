@@ -15,6 +15,7 @@
 
 #include "files/backup.h"
 #include "platform/platform.h"
+#include "support/error_capture.h"
 #include "tcspace.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +28,9 @@ constexpr unsigned kInjected = 13;  // the error code of every injected fault
 std::string leaf(const char* path) { return fs::path(path ? path : "").filename().string(); }
 
 // A file table over the default one that fails or shortens calls chosen by
-// file name. Each write fault fires once, so that a single step fails.
+// file name, so that a case names the file that fails rather than the
+// position of a call in the restore's sequence. Each write fault fires
+// once, so that a single step fails.
 struct Faults {
   std::function<bool(const std::string& from, const std::string& to)> failRename;
   std::function<bool(const std::string&)> failDelete;
@@ -136,12 +139,8 @@ class BackupTest : public ::testing::Test {
     dir_ = pattern;
     Faults::current = &faults_;
     qnOSSetFileOps(&kFaultOps);
-    tcsSetErrorHandler(
-        [](void* self, const char* line) { static_cast<BackupTest*>(self)->reports_.push_back(line); },
-        this);
   }
   void TearDown() override {
-    tcsSetErrorHandler(nullptr, nullptr);
     qnOSSetFileOps(nullptr);
     Faults::current = nullptr;
     fs::remove_all(dir_);
@@ -174,7 +173,7 @@ class BackupTest : public ::testing::Test {
 
   fs::path dir_;
   Faults faults_;
-  std::vector<std::string> reports_;
+  ErrorCapture reports_;
 };
 
 // ---- Names and counting ---------------------------------------------------
@@ -285,7 +284,7 @@ TEST_F(BackupTest, RestoreRenumbersTheLaterGenerationsFromZero) {
     }
     EXPECT_EQ(backupCount(path("show.lst").c_str()), c.countAfter);
   }
-  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(reports_.Count(), 0u);
 }
 
 TEST_F(BackupTest, RestoreLeavesFilesBeyondAGapAlone) {
@@ -361,10 +360,9 @@ TEST_P(BackupFaultTest, NothingIsLost) {
   const std::string restored = "show.00" + std::to_string(c.generation - 1) + ".lst";
   EXPECT_EQ(std::string(out), c.outcome == FaultCase::Restored ? path(restored) : "untouched");
   if (c.report) {
-    ASSERT_EQ(reports_.size(), 1u);
-    EXPECT_EQ(reports_[0], c.report + path(c.reportFile));
+    EXPECT_EQ(reports_.Lines(), std::vector<std::string>{c.report + path(c.reportFile)});
   } else {
-    EXPECT_TRUE(reports_.empty());
+    EXPECT_EQ(reports_.Count(), 0u);
   }
 }
 
