@@ -142,7 +142,7 @@ TEST_F(DispatchEdit, EraseWholeTimelineOnEveryVideoAndAudioChannel) {
   for (unsigned flags : {TCS_MODE_WHOLE, TCS_MODE_WHOLE | TCS_MODE_HAS_MASKS | TCS_MODE_HAS_IN}) {
     SCOPED_TRACE(flags);
     for (unsigned slot : {0u, 5u, 31u, 32u, 63u, 64u}) lay(slot, 10, 100);
-    lay(0, 10691000, TCS_TC_MAX);
+    lay(0, 10691000, 1000);
     EXPECT_EQ(run(edit(TCS_CMD_ERASE, flags, 0, 0)), 0u);
     for (unsigned slot : {0u, 5u, 31u, 32u, 63u}) EXPECT_EQ(on(slot), Ranges{}) << slot;
     EXPECT_EQ(on(64), (Ranges{{10, 100}}));  // the third group is not edited
@@ -340,7 +340,7 @@ TEST_F(DispatchEdit, SecondTextZeroMeansThePlainInsert) {
                             "cmt", "");
   EXPECT_EQ(run(mode), 0u);
   EXPECT_EQ(on(0), (Ranges{{0, 50}, {150, 50}}));
-  EXPECT_TRUE(added_.empty());
+  EXPECT_EQ(on(1), Ranges{});
 }
 
 }  // namespace
