@@ -56,7 +56,8 @@ TEST_F(DispatchCommand, NullRecordIsReportedAsInvalidHandle) {
   ErrorCapture errors;
   EXPECT_EQ(tcsSetMode(space_.get(), nullptr), TCSERR_INVALID_HANDLE);
   EXPECT_EQ(tcsSetMode(nullptr, nullptr), TCSERR_INVALID_HANDLE);
-  EXPECT_EQ(errors.Lines(), (std::vector<std::string>{"TCSpace(0xA8080004)", "TCSpace(0xA8080004)"}));
+  EXPECT_EQ(errors.Lines(),
+            (std::vector<std::string>{"TCSpace(0xA8080004)", "TCSpace(0xA8080004)"}));
 }
 
 TEST_F(DispatchCommand, NullSpaceEndsPositionSilentlyEvenBeforeTheMagicCheck) {
@@ -101,16 +102,16 @@ struct CommandCase {
 // A default record with size 0 (flags 0, query code 0xFFFFFFFF): what each
 // command does to the record and the result it gives.
 const CommandCase kCommands[] = {
-    {0, Kind::kNothing},       {1, Kind::kNothing},         {2, Kind::kNothing},
-    {3, Kind::kPrepare},       {4, Kind::kPrepare},         {5, Kind::kNothing},
-    {6, Kind::kNothing},       {7, Kind::kBadParameter},    {8, Kind::kBadParameter},
-    {9, Kind::kBadParameter},  {10, Kind::kPrepare},        {11, Kind::kPrepare},
-    {12, Kind::kNothing},      {13, Kind::kNothing},        {14, Kind::kUnknownQuery},
-    {15, Kind::kUnknownQuery}, {16, Kind::kUnknownQuery},   {17, Kind::kNothing},
-    {18, Kind::kNothing},      {19, Kind::kNothing},        {20, Kind::kPrepare},
-    {21, Kind::kNothing},      {22, Kind::kPrepare},        {23, Kind::kPrepare},
-    {24, Kind::kPrepare},      {25, Kind::kPrepare},        {31, Kind::kPrepare},
-    {32, Kind::kPrepare},      {38, Kind::kPrepare},        {0x7FFFFFFF, Kind::kPrepare},
+    {0, Kind::kNothing},          {1, Kind::kNothing},          {2, Kind::kNothing},
+    {3, Kind::kPrepare},          {4, Kind::kPrepare},          {5, Kind::kNothing},
+    {6, Kind::kNothing},          {7, Kind::kBadParameter},     {8, Kind::kBadParameter},
+    {9, Kind::kBadParameter},     {10, Kind::kPrepare},         {11, Kind::kPrepare},
+    {12, Kind::kNothing},         {13, Kind::kNothing},         {14, Kind::kUnknownQuery},
+    {15, Kind::kUnknownQuery},    {16, Kind::kUnknownQuery},    {17, Kind::kNothing},
+    {18, Kind::kNothing},         {19, Kind::kNothing},         {20, Kind::kPrepare},
+    {21, Kind::kNothing},         {22, Kind::kPrepare},         {23, Kind::kPrepare},
+    {24, Kind::kPrepare},         {25, Kind::kPrepare},         {31, Kind::kPrepare},
+    {32, Kind::kPrepare},         {38, Kind::kPrepare},         {0x7FFFFFFF, Kind::kPrepare},
     {0x80000000, Kind::kPrepare}, {0xFFFFFFFF, Kind::kPrepare},
 };
 
@@ -186,8 +187,8 @@ const FailureCase kFailures[] = {
 const FailureCase kClipInsertFailures[] = {
     {"clip insert with in none", 7, TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION, kNone, 200, "name"},
     {"clip insert with out none", 7, TCS_MODE_HAS_TEXT | TCS_MODE_HAS_IN, 100, kNone, "name"},
-    {"clip insert with out none, out bit only", 7, TCS_MODE_HAS_TEXT | TCS_MODE_HAS_OUT, 100,
-     kNone, "name"},
+    {"clip insert with out none, out bit only", 7, TCS_MODE_HAS_TEXT | TCS_MODE_HAS_OUT, 100, kNone,
+     "name"},
 };
 
 void expectBadParameter(CTimeCodeSpace* space, const FailureCase& c, unsigned size) {

@@ -159,11 +159,14 @@ struct TrimCase {
 };
 
 const TrimCase kTrimCases[] = {
-    {"without masks nothing", TCS_MODE_HAS_POSITION | TCS_MODE_HAS_IN | TCS_EDIT_RIPPLE,
+    {"without masks nothing",
+     TCS_MODE_HAS_POSITION | TCS_MODE_HAS_IN | TCS_EDIT_RIPPLE,
      {{0, 100}, {1000, 300}}},
-    {"ripple insert from position to in", TCS_MODE_HAS_MASKS | TCS_EDIT_RIPPLE | TCS_MODE_HAS_POSITION,
+    {"ripple insert from position to in",
+     TCS_MODE_HAS_MASKS | TCS_EDIT_RIPPLE | TCS_MODE_HAS_POSITION,
      {{0, 100}, {1101, 300}}},
-    {"shift to in", TCS_MODE_HAS_MASKS | TCS_MODE_HAS_POSITION | TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT,
+    {"shift to in",
+     TCS_MODE_HAS_MASKS | TCS_MODE_HAS_POSITION | TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT,
      {{0, 100}, {1100, 300}}},
     {"trim to in and out", TCS_MODE_HAS_MASKS | TCS_MODE_HAS_IN, {{0, 100}, {1050, 200}}},
     {"trim with out bit only", TCS_MODE_HAS_MASKS | TCS_MODE_HAS_OUT, {{0, 100}, {1050, 200}}},
@@ -256,9 +259,9 @@ TCSMODE clipInsert(unsigned flags, unsigned position, unsigned in, unsigned out,
 
 TEST_F(DispatchEdit, ClipInsertLaysTheDescribedClipOnEachMaskedChannel) {
   ErrorCapture errors;
-  EXPECT_EQ(run(clipInsert(TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION, 1000, 50, 150, "cmt",
-                           "Clip name")),
-            0u);
+  EXPECT_EQ(
+      run(clipInsert(TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION, 1000, 50, 150, "cmt", "Clip name")),
+      0u);
   EXPECT_EQ(errors.Count(), 0u);
   ASSERT_EQ(added_.size(), 2u);
   for (unsigned slot : {0u, 1u}) {
@@ -293,7 +296,8 @@ struct PlacementCase {
 const PlacementCase kPlacements[] = {
     {"at the alternative frame", TCS_MODE_HAS_TEXT | TCS_MODE_HAS_OUT | TCS_MODE_ALT_POSITION, 3000,
      50, 150, 3000, 100, 150},
-    {"points in reverse order", TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION, 0, 150, 50, 900, 100, 50},
+    {"points in reverse order", TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION, 0, 150, 50, 900, 100,
+     50},
     {"out limited with the field bits", TCS_MODE_HAS_TEXT | kFields, 0, 10, 20000000, 1000,
      TCS_TC_MAX + 1 - 1000, TCS_TC_MAX - 10},
     {"out none limited with the field bits", TCS_MODE_HAS_TEXT | kFields, 0, 10, kNone, 1000,
@@ -318,7 +322,8 @@ TEST_F(DispatchEdit, ClipInsertPlacement) {
 }
 
 TEST_F(DispatchEdit, ClipInsertWithoutFirstTextHasNoComment) {
-  EXPECT_EQ(run(clipInsert(TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION, 1000, 0, 10, "", "name")), 0u);
+  EXPECT_EQ(run(clipInsert(TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION, 1000, 0, 10, "", "name")),
+            0u);
   const CClip* clip = clipAt(0, 1000);
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->comment, nullptr);
@@ -336,8 +341,8 @@ TEST_F(DispatchEdit, ClipInsertWithoutAddNotificationInsertsNothing) {
 TEST_F(DispatchEdit, SecondTextZeroMeansThePlainInsert) {
   lay(0, 0, 200);
   // With the three field bits the stretch is blanked instead.
-  TCSMODE mode = clipInsert(TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION | kFields, 1000, 50, 150,
-                            "cmt", "");
+  TCSMODE mode =
+      clipInsert(TCS_MODE_HAS_TEXT | TCS_MODE_HAS_POSITION | kFields, 1000, 50, 150, "cmt", "");
   EXPECT_EQ(run(mode), 0u);
   EXPECT_EQ(on(0), (Ranges{{0, 50}, {150, 50}}));
   EXPECT_EQ(on(1), Ranges{});

@@ -1,7 +1,7 @@
 // tcsSetMode gets and sets: walk steps, clip attributes on channel 0, the
 // change time and the backup generations.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,8 +89,9 @@ TEST_F(DispatchQuery, WalkStepsKeepOrResetTheMasks) {
     unsigned command, code, videoMaskAfter;
   };
   // Slot 3 (no clips) is marked as returned already; 94 forgets it.
-  for (const Case& c : {Case{TCS_CMD_GET, TCS_QUERY_NEXT, 0x9}, Case{TCS_CMD_GET, TCS_QUERY_NEXT_RESET, 0x1},
-                        Case{TCS_CMD_SET, TCS_QUERY_NEXT, 0x9}, Case{TCS_CMD_SET, TCS_QUERY_NEXT_RESET, 0x1}}) {
+  for (const Case& c :
+       {Case{TCS_CMD_GET, TCS_QUERY_NEXT, 0x9}, Case{TCS_CMD_GET, TCS_QUERY_NEXT_RESET, 0x1},
+        Case{TCS_CMD_SET, TCS_QUERY_NEXT, 0x9}, Case{TCS_CMD_SET, TCS_QUERY_NEXT_RESET, 0x1}}) {
     SCOPED_TRACE(c.command * 1000 + c.code);
     TCSMODE mode = query(c.command, c.code, 0);
     mode.modeFlags = 0;
@@ -338,7 +339,9 @@ class DispatchFile : public DispatchQuery {
   }
   ~DispatchFile() override { std::filesystem::remove_all(dir_); }
 
-  static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+  static void write(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+  }
   static std::string read(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
