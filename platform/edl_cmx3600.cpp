@@ -152,37 +152,16 @@ std::string transitionField(unsigned effectType) {
   return buf;
 }
 
-void writeEvent(CmxWriter& w, const EDLLINE& line) {
-  w.eventNumber = w.eventNumber % kEdlMaxEventNumber + 1;  // 999 wraps to 001
-
+// The comment lines of an event: names and comment as the options allow,
+// then what the standard fields could not hold exactly.
+void emitComments(CmxWriter& w, const EDLLINE& line, std::string_view name,
+                  const LastEvent* outgoing) {
+  bool isTransition = line.transition == 'W';
   std::string_view reel = boundedText(line.reel, kReelMax);
-  std::string_view name = boundedText(line.nameText, kNameMax);
   std::string_view comment = boundedText(line.comment, kCommentMax);
   std::string_view shortName = boundedText(line.clipName, kClipNameMax);
-  const unsigned masks[3] = {line.videoMask, line.audioMask, line.thirdMask};
   const EdlChannelField& channel = edlChannelFieldFor(line.videoMask, line.audioMask);
   std::string reelText = reelField(reel);
-
-  bool isTransition = line.transition == 'W';
-  std::string transition = "C", duration;
-  std::shared_ptr<const LastEvent> outgoing;
-  if (isTransition) {
-    transition = transitionField(line.effectType);
-    char dur[8];
-    std::snprintf(dur, sizeof dur, "%03u", std::min(line.effectDuration, kFieldMax));
-    duration = dur;
-    outgoing = commonLast(w, masks);
-    if (outgoing && outgoing->recOut != line.recIn) outgoing = nullptr;
-    // The outgoing side: the clip that ends here, or black.
-    if (outgoing)
-      emitEventLine(w, outgoing->reelField, channel.text, "C", "", outgoing->srcOut,
-                    outgoing->srcOut, line.recIn, line.recIn);
-    else
-      emitEventLine(w, kEdlBlackReel, channel.text, "C", "", 0, 0, line.recIn, line.recIn);
-  }
-  emitEventLine(w, reelText, channel.text, transition, duration, line.srcIn, line.srcOut,
-                line.recIn, line.recOut);
-
   bool withNames = !(line.optionWord & TCS_EDL_NO_CLIP_NAME);
   if (withNames) {
     if (isTransition) {
@@ -213,6 +192,39 @@ void writeEvent(CmxWriter& w, const EDLLINE& line) {
     std::snprintf(buf, sizeof buf, "TYPE=%u DURATION=%u", line.effectType, line.effectDuration);
     emitComment(w, kEdlTcsEffect, buf);
   }
+
+}
+
+void writeEvent(CmxWriter& w, const EDLLINE& line) {
+  w.eventNumber = w.eventNumber % kEdlMaxEventNumber + 1;  // 999 wraps to 001
+
+  std::string_view reel = boundedText(line.reel, kReelMax);
+  std::string_view name = boundedText(line.nameText, kNameMax);
+  const unsigned masks[3] = {line.videoMask, line.audioMask, line.thirdMask};
+  const EdlChannelField& channel = edlChannelFieldFor(line.videoMask, line.audioMask);
+  std::string reelText = reelField(reel);
+
+  bool isTransition = line.transition == 'W';
+  std::string transition = "C", duration;
+  std::shared_ptr<const LastEvent> outgoing;
+  if (isTransition) {
+    transition = transitionField(line.effectType);
+    char dur[8];
+    std::snprintf(dur, sizeof dur, "%03u", std::min(line.effectDuration, kFieldMax));
+    duration = dur;
+    outgoing = commonLast(w, masks);
+    if (outgoing && outgoing->recOut != line.recIn) outgoing = nullptr;
+    // The outgoing side: the clip that ends here, or black.
+    if (outgoing)
+      emitEventLine(w, outgoing->reelField, channel.text, "C", "", outgoing->srcOut,
+                    outgoing->srcOut, line.recIn, line.recIn);
+    else
+      emitEventLine(w, kEdlBlackReel, channel.text, "C", "", 0, 0, line.recIn, line.recIn);
+  }
+  emitEventLine(w, reelText, channel.text, transition, duration, line.srcIn, line.srcOut,
+                line.recIn, line.recOut);
+
+  emitComments(w, line, name, outgoing.get());
 
   auto last = std::make_shared<const LastEvent>(
       LastEvent{reelText, std::string(name), line.srcOut, line.recOut});

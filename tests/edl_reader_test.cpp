@@ -1,0 +1,316 @@
+// Reading CMX 3600 text: the golden file back, broken inputs, line endings,
+// timecode conversion and writer -> reader round trips.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/edl_reader.h"
+#include "platform/edl_timecode.h"
+#include "platform/platform.h"
+#include "support/edl_fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<EdlEvent> parseOk(const std::string& text, unsigned fps = 30, bool df = false,
+                              EdlParseInfo* info = nullptr) {
+  std::vector<EdlEvent> events;
+  EdlParseError err;
+  EXPECT_TRUE(tcsParseCmx3600(text, fps, df, events, err, info))
+      << "line " << err.line << ": " << err.message;
+  return events;
+}
+
+EdlEvent event(unsigned recIn, unsigned srcIn, unsigned length, unsigned video, unsigned audio,
+               const char* reel, const char* name = "", const char* comment = "") {
+  EdlEvent e;
+  e.recIn = recIn;
+  e.recOut = recIn + length;
+  e.srcIn = srcIn;
+  e.srcOut = srcIn + length;
+  e.videoMask = video;
+  e.audioMask = audio;
+  e.reel = reel;
+  e.nameText = name;
+  e.comment = comment;
+  return e;
+}
+
+EdlEvent withEffect(EdlEvent e, unsigned type, unsigned duration) {
+  e.transition = 'W';
+  e.effectType = type;
+  e.effectDuration = duration;
+  return e;
+}
+
+void expectSameEvents(const std::vector<EdlEvent>& got, const std::vector<EdlEvent>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    EXPECT_TRUE(got[i].sameAs(want[i])) << "event " << i << ": reel '" << got[i].reel << "' rec "
+                                        << got[i].recIn << "-" << got[i].recOut << " name '"
+                                        << got[i].nameText << "'";
+}
+
+// What tests/data/edl_golden_cmx3600.edl says, event by event.
+std::vector<EdlEvent> goldenEvents() {
+  EdlEvent fx = event(0, 0, 30, 0, 2, "FX");
+  fx.clipName = "fx01";
+  return {
+      event(0, 3600, 150, 1, 0, "TAPE01", "Opening.mov"),
+      withEffect(event(150, 900, 300, 1, 0, "TAPE02", "Interview"), 0, 30),
+      withEffect(event(450, 0, 90, 1, 0, "TAPE03", "", "Wipe in"), 1, 15),
+      event(540, 60, 60, 1, 1, "", "NoReel", "no reel here"),
+      event(0, 0, 600, 0, 3, "MUSIC", "Score"),
+      event(600, 10, 30, 5, 1, "CAM B 2"),
+      withEffect(event(1000, 100, 45, 1, 0, "LONGREELNAME01"), 22, 20),
+      fx,
+      event(2000, 0, 10, 1, 0, "R9"),
+      event(0, 0, 30, 0, 0x10, "VO"),
+  };
+}
+
+TEST(EdlReader, GoldenFileGivesItsEvents) {
+  EdlParseInfo info;
+  auto events = parseOk(readFile(TCS_TEST_DATA_DIR "/edl_golden_cmx3600.edl"), 30, false, &info);
+  expectSameEvents(events, goldenEvents());
+  EXPECT_EQ(info.title, "GOLDEN");
+  EXPECT_FALSE(info.dropFrame);
+  EXPECT_EQ(events[1].line, 7u);
+}
+
+TEST(EdlReader, CrlfReadsAsLf) {
+  std::string text = readFile(TCS_TEST_DATA_DIR "/edl_golden_cmx3600.edl"), crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  expectSameEvents(parseOk(crlf), goldenEvents());
+}
+
+TEST(EdlReader, OtherToolsLines) {
+  const std::string text =
+      "TITLE: OTHER\n"
+      "FCM: DROP FRAME\n"
+      "* a comment before any event\n"
+      "001  AX       V     C        01:00:00;00 01:00:05;00 00:00:00;00 00:00:05;00\n"
+      "* SOURCE FILE: whatever\n"
+      "M2   AX       050.0                01:00:00;00\n"
+      "002  REEL2    A     K B  010 00:00:00:00 00:00:01:00 00:00:05:00 00:00:06:00\n"
+      "003  BL       V     C        00:00:00:00 00:00:02:00 00:00:06:00 00:00:08:00\n"
+      "SPLIT:    AUDIO DELAY=  00:00:00:05\n"
+      "004  AX       A2/V  D    010 00:00:00:00 00:00:01:00 00:00:08:00 00:00:09:00\n"
+      "* COMMENT: one\n"
+      "* COMMENT: two\n";
+  EdlParseInfo info;
+  auto events = parseOk(text, 30, false, &info);
+  EXPECT_TRUE(info.dropFrame);
+  unsigned hour = 107892;  // one hour of 29.97 drop-frame
+  std::vector<EdlEvent> want = {
+      event(0, hour, 150, 1, 0, ""),
+      event(150, 0, 30, 0, 1, "REEL2"),
+      withEffect(event(240, 0, 30, 1, 2, "", "", "one\ntwo"), 0, 10),
+  };
+  expectSameEvents(events, want);
+  std::vector<unsigned> noteLines;
+  for (const EdlNote& n : info.notes) noteLines.push_back(n.line);
+  EXPECT_EQ(noteLines, (std::vector<unsigned>{6, 7, 9, 8}));  // M2, key, SPLIT, black
+}
+
+TEST(EdlReader, FromClipNameOfATransitionNamesTheOutgoingClip) {
+  const std::string text =
+      "001  A        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n"
+      "002  A        V     C        00:00:01:00 00:00:01:00 00:00:01:00 00:00:01:00\n"
+      "002  B        V     W001 005 00:00:00:00 00:00:01:00 00:00:01:00 00:00:02:00\n"
+      "* FROM CLIP NAME: a.mov\n"
+      "* TO CLIP NAME: b.mov\n"
+      "003  C        V     D    005 00:00:00:00 00:00:01:00 00:00:02:00 00:00:03:00\n"
+      "* FROM CLIP NAME: c.mov\n";
+  expectSameEvents(parseOk(text), {event(0, 0, 30, 1, 0, "A"),
+                                   withEffect(event(30, 0, 30, 1, 0, "B", "b.mov"), 1, 5),
+                                   withEffect(event(60, 0, 30, 1, 0, "C", "c.mov"), 0, 5)});
+}
+
+TEST(EdlReader, BrokenInputsGiveLineAndMessage) {
+  const std::string ok = "001  R        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n";
+  struct {
+    std::string text;
+    unsigned line;
+    const char* message;
+  } cases[] = {
+      {"TITLE: X\n\n001  R V C 00:00:00:00 00:00:01:00 00:00:00:00\n", 3, "truncated event line"},
+      {"001  R V\n", 1, "truncated event line"},
+      {ok + "002  R V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00 00:00:01:00\n", 2,
+       "extra fields in event line"},
+      {ok + "002  R V9 C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 2,
+       "unknown channel 'V9'"},
+      {"001  R V X 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
+       "unknown transition 'X'"},
+      {"001  R V D 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
+       "missing transition duration"},
+      {"001  R V C 00:00:00:0 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
+       "bad timecode '00:00:00:0'"},
+      {"001  R V C 00:00:00:00 00:00:01:00 00:0a:00:00 00:00:01:00\n", 1,
+       "bad timecode '00:0a:00:00'"},
+      {"001  R V C 00:00:00:30 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
+       "frame count past the frame rate in timecode '00:00:00:30'"},
+      {"001  R V C 00:00:60:00 00:01:01:00 00:00:00:00 00:00:01:00\n", 1,
+       "minutes or seconds past 59 in timecode '00:00:60:00'"},
+      {"001  R V C 00:01:00;00 00:01:01;00 00:00:00:00 00:00:01:00\n", 1,
+       "frame number skipped by drop-frame in timecode '00:01:00;00'"},
+      {"001  R V C 00:00:00:00 99:00:00:01 00:00:00:00 00:00:01:00\n", 1,
+       "frame past 10692000 in timecode '99:00:00:01'"},
+      {"001  R V C 00:00:02:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
+       "out point before in point"},
+      {"1x  R V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1, "bad event number '1x'"},
+      {"FCM: HALF FRAME\n", 1, "unknown FCM mode 'HALF FRAME'"},
+      {ok + "* TCS CHANNELS: V=0x1\n", 2, "bad channel comment"},
+      {ok + "* TCS EFFECT: TYPE=1\n", 2, "bad effect comment"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<EdlEvent> events;
+    EdlParseError err;
+    EXPECT_FALSE(tcsParseCmx3600(c.text, 30, false, events, err));
+    EXPECT_EQ(err.line, c.line);
+    EXPECT_EQ(err.message, c.message);
+  }
+}
+
+TEST(EdlTimecode, ConversionBothWays) {
+  struct {
+    unsigned fps;
+    bool drop;
+    unsigned frames;
+    const char* tc;
+  } cases[] = {
+      {30, true, 0, "00:00:00;00"},        {30, true, 1799, "00:00:59;29"},
+      {30, true, 1800, "00:01:00;02"},     {30, true, 3597, "00:01:59;29"},
+      {30, true, 3598, "00:02:00;02"},     {30, true, 17981, "00:09:59;29"},
+      {30, true, 17982, "00:10:00;00"},    {30, true, 17984, "00:10:00;02"},
+      {30, true, 19782, "00:11:00;02"},    {30, true, 107892, "01:00:00;00"},
+      {30, true, 2589407, "23:59:59;29"},  {30, false, 1800, "00:01:00:00"},
+      {30, false, 10692000, "99:00:00:00"}, {25, false, 0, "00:00:00:00"},
+      {25, false, 24, "00:00:00:24"},      {25, false, 25, "00:00:01:00"},
+      {25, false, 90000, "01:00:00:00"},   {25, false, 8999999, "99:59:59:24"},
+      {25, false, 9000000, "100:00:00:00"}, {24, false, 23, "00:00:00:23"},
+      {24, false, 86400, "01:00:00:00"},   {24, true, 1800, "00:01:15:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tc);
+    EXPECT_EQ(edlFramesToTimecode(c.frames, c.fps, c.drop), c.tc);
+    unsigned frames = 0;
+    EXPECT_EQ(edlTimecodeToFrames(c.tc, c.fps, c.drop, frames), EdlTimecodeError::None);
+    EXPECT_EQ(frames, c.frames);
+  }
+}
+
+TEST(EdlTimecode, DropFrameIsExactOverADay) {
+  for (unsigned f = 0; f < 2589408; f += 7) {
+    unsigned back = 0;
+    ASSERT_EQ(edlTimecodeToFrames(edlFramesToTimecode(f, 30, true), 30, true, back),
+              EdlTimecodeError::None);
+    ASSERT_EQ(back, f);
+  }
+}
+
+TEST(EdlTimecode, SemicolonMarksDropFrame) {
+  unsigned frames = 0;
+  EXPECT_EQ(edlTimecodeToFrames("00:10:00;00", 30, false, frames), EdlTimecodeError::None);
+  EXPECT_EQ(frames, 17982u);
+  EXPECT_EQ(edlTimecodeToFrames("00:10:00:00", 30, true, frames), EdlTimecodeError::None);
+  EXPECT_EQ(frames, 17982u);
+}
+
+// ---- Writer -> reader round trip -------------------------------------------------
+
+class EdlRoundTrip : public ::testing::TestWithParam<unsigned> {};
+
+std::string randomText(std::mt19937& rng, size_t maxLen) {
+  static const char chars[] = "abcXYZ019 _-.:*/'";
+  std::string s(std::uniform_int_distribution<size_t>(0, maxLen)(rng), ' ');
+  for (char& c : s) c = chars[std::uniform_int_distribution<size_t>(0, sizeof chars - 2)(rng)];
+  return s;
+}
+
+TEST_P(EdlRoundTrip, WriterOutputReadsBackAsTheSameEvents) {
+  std::mt19937 rng(GetParam());
+  auto pick = [&](unsigned lo, unsigned hi) {
+    return std::uniform_int_distribution<unsigned>(lo, hi)(rng);
+  };
+  const unsigned rates[] = {24, 25, 30, 30, 50, 60};
+  unsigned fps = rates[pick(0, 5)];
+  bool drop = fps == 30 && pick(0, 1);
+
+  fs::path path = fs::temp_directory_path() /
+                  ("tcs_edl_roundtrip_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()) + ".edl");
+  EDLOPTIONS options{};
+  options.format = TCS_EDL_FORMAT_CMX3600;
+  options.frameRate = fps;
+  options.dropFrame = drop;
+  EDLHANDLE h = edlOpen(path.c_str(), QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &options);
+  ASSERT_NE(h, nullptr);
+
+  std::vector<EdlEvent> want;
+  unsigned rec = 0;
+  for (int i = 0, n = static_cast<int>(pick(1, 60)); i < n; ++i) {
+    auto line = tcstest::makeEdlLine();
+    unsigned length = pick(1, 5000);
+    rec = pick(0, 1) ? rec : rec + pick(0, 500);  // adjoining or after a gap
+    line->recIn = rec;
+    line->recOut = rec + length;
+    line->srcIn = pick(0, 2000000);
+    line->srcOut = line->srcIn + length;
+    rec += length;
+    line->videoMask = pick(0, 3) ? pick(0, 1) : pick(0, 0xFFFFFFFFu);
+    line->audioMask = pick(0, 3) ? pick(0, 15) : pick(0, 0xFFFFFFFFu);
+    if (pick(0, 9) == 0) line->thirdMask = pick(0, 0xFFFFFFFFu);
+    std::string reel = randomText(rng, pick(0, 1) ? 8 : 64);
+    std::string name = randomText(rng, 40), comment = randomText(rng, 80);
+    std::string shortName = randomText(rng, 10);
+    if (pick(0, 9) == 0) reel = pick(0, 1) ? "AX" : "BL";
+    std::strcpy(line->reelBuf, reel.c_str());
+    std::strcpy(line->nameTextBuf, name.c_str());
+    std::strcpy(line->commentBuf, comment.c_str());
+    std::strcpy(line->clipNameBuf, shortName.c_str());
+    switch (pick(0, 3)) {
+      case 0: line->transition = 'C'; break;
+      case 1: line->transition = 'C'; line->effectType = pick(0, 600); line->effectDuration = pick(0, 100); break;
+      case 2: line->transition = 'W'; line->effectType = pick(0, 1) ? 0 : pick(1, 999); line->effectDuration = pick(0, 999); break;
+      default: line->transition = 'W'; line->effectType = pick(0, 0xFFFFFFFFu); line->effectDuration = pick(0, 5000); break;
+    }
+    ASSERT_EQ(edlWriteLine(h, line.get()), 0u);
+
+    EdlEvent e;
+    e.srcIn = line->srcIn; e.srcOut = line->srcOut; e.recIn = line->recIn; e.recOut = line->recOut;
+    e.videoMask = line->videoMask; e.audioMask = line->audioMask; e.thirdMask = line->thirdMask;
+    // Leading blanks of texts survive; the reel field would lose blanks but its comment keeps them.
+    e.reel = reel; e.nameText = name; e.comment = comment; e.clipName = shortName;
+    e.transition = line->transition; e.effectType = line->effectType; e.effectDuration = line->effectDuration;
+    want.push_back(e);
+  }
+  ASSERT_EQ(edlClose(h), 0u);
+
+  EdlParseInfo info;
+  auto got = parseOk(readFile(path), fps, false, &info);
+  fs::remove(path);
+  EXPECT_EQ(info.dropFrame, drop);
+  expectSameEvents(got, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EdlRoundTrip, ::testing::Range(1u, 41u));
+
+}  // namespace
