@@ -25,7 +25,8 @@ unsigned badParameter() {
 bool hasFieldBits(const TCSMODE& work) { return (work.modeFlags & kFieldBits) == kFieldBits; }
 unsigned rippleBit(const TCSMODE& work) { return work.modeFlags & TCS_EDIT_RIPPLE; }
 
-// An out-point beyond the timeline becomes the length that ends there.
+// An out-point beyond the last frame is replaced by TCS_TC_MAX - in, the
+// length from in to the last frame, which hosts send as the end of the stretch.
 void limitOutPoint(TCSMODE& work) {
   if (work.outPoint > TCS_TC_MAX) work.outPoint = TCS_TC_MAX - work.inPoint;
 }
