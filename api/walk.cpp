@@ -1,0 +1,195 @@
+// The walk over a space's clips in timeline order, one clip start per step,
+// with a mode record as the whole cursor.
+//
+// Between steps the record's masks name the channels already returned at
+// `position` (the done sets); a step takes the earliest clip start at or
+// after `position` on any other channel, as long as it lies before the end
+// of the clip returned last. When none does, a second pass forgets the done
+// channels and searches again from the frame after `position`.
+//
+// Each channel search holds the space's lock only for itself, so a step is
+// not atomic against edits on other threads.
+#include <array>
+
+#include "api/api_internal.h"
+
+namespace {
+
+constexpr unsigned kDefaultSearch = TCS_FIND_NEXT | TCS_RESULT_START;
+constexpr unsigned kNone = 0xFFFFFFFFu;
+
+// Video slots 0-3, then audio slots 32-47: the only slots a walk visits.
+constexpr std::array<unsigned, 20> kWalkSlots = {0,  1,  2,  3,  32, 33, 34, 35, 36, 37,
+                                                 38, 39, 40, 41, 42, 43, 44, 45, 46, 47};
+
+bool hasEntries(CTimeCodeSpace* space, unsigned slot) {
+  CriticalSectionLock guard(&space->lock);
+  const CTCLookup* lookup = space->lookups[slot];
+  return lookup && !lookup->entries.empty();
+}
+
+bool inMasks(unsigned video, unsigned audio, unsigned slot) {
+  return slot < kAudioSlotBase ? (video >> slot) & 1u : (audio >> (slot - kAudioSlotBase)) & 1u;
+}
+
+void addToMasks(TCSMODE* mode, unsigned slot) {
+  if (slot < kAudioSlotBase)
+    mode->videoMask |= 1u << slot;
+  else
+    mode->audioMask |= 1u << (slot - kAudioSlotBase);
+}
+
+void clearMasks(TCSMODE* mode) {
+  mode->videoMask = 0;
+  mode->audioMask = 0;
+  mode->thirdMask = 0;
+}
+
+// Texts are equal when either is missing, else compared byte for byte.
+bool sameName(const char* a, const char* b) {
+  if (!a || !b) return true;
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+struct Choice {
+  unsigned frame = kNone;
+  unsigned slot = kNone;
+  bool made() const { return slot != kNone; }
+};
+
+class WalkStep {
+ public:
+  WalkStep(CTimeCodeSpace* space, TCSMODE* mode)
+      : space_(space),
+        mode_(mode),
+        flags_((mode->modeFlags & TCS_MODE_HAS_SEARCH) && mode->subCode ? mode->subCode
+                                                                         : kDefaultSearch),
+        doneVideo_(mode->videoMask),
+        doneAudio_(mode->audioMask),
+        scan_(mode->position),
+        limit_(mode->inPoint < mode->outPoint ? mode->position - mode->inPoint + mode->outPoint
+                                              : kNone),
+        positionMode_((mode->modeFlags & TCS_MODE_HAS_POSITION) &&
+                      !(mode->modeFlags & (TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT))) {}
+
+  unsigned Run(bool resetMasks, CClip* out);
+
+ private:
+  SlotSearch search(unsigned slot, unsigned frame) {
+    return searchCurrentClip(space_, slot, flags_, frame);
+  }
+  bool done(unsigned slot) const { return inMasks(doneVideo_, doneAudio_, slot); }
+  Choice pass();
+  void consider(Choice& best, unsigned slot);
+  void startSecondPass();
+  void describe(const CClip& w);
+  unsigned end();
+
+  CTimeCodeSpace* space_;
+  TCSMODE* mode_;
+  unsigned flags_;
+  unsigned doneVideo_;
+  unsigned doneAudio_;
+  unsigned scan_;
+  unsigned limit_;
+  bool positionMode_;
+};
+
+// One slot's part in a pass: its candidate start, if any, competes for the
+// best choice.
+void WalkStep::consider(Choice& best, unsigned slot) {
+  SlotSearch found = search(slot, scan_);
+  if (found.result == TCS_NOT_FOUND) return;
+  if (const CClip* c = found.clip) {
+    if (positionMode_) {
+      // The clip at `position`: a later video slot overrides an earlier
+      // choice, an audio slot only fills an empty one.
+      if (mode_->position < found.result) return;
+      if (mode_->position <= c->start + c->length && (slot < kAudioSlotBase || !best.made()))
+        best = {found.result, slot};
+      return;
+    }
+    if (found.result < scan_) {
+      // The clip began before the scan frame: look past its end.
+      found = search(slot, c->start + c->length);
+      if (found.result == TCS_NOT_FOUND) return;
+    }
+  }
+  if (done(slot)) return;
+  if (found.result < best.frame || (found.result == best.frame && !best.made()))
+    best = {found.result, slot};
+}
+
+Choice WalkStep::pass() {
+  Choice best;
+  for (unsigned slot : kWalkSlots)
+    if (hasEntries(space_, slot)) consider(best, slot);
+  return best;
+}
+
+void WalkStep::startSecondPass() {
+  clearMasks(mode_);
+  ++mode_->position;
+  ++scan_;
+  doneVideo_ = 0;
+  doneAudio_ = 0;
+  limit_ = kNone;
+}
+
+// Enters every slot on which the same clip starts at `position` (equal
+// length, source points and name), and describes the clip in the record.
+void WalkStep::describe(const CClip& w) {
+  for (unsigned slot : kWalkSlots) {
+    if (!hasEntries(space_, slot)) continue;
+    const SlotSearch found = search(slot, mode_->position);
+    const CClip* c = found.clip;
+    if (found.result == TCS_NOT_FOUND || !c || done(slot) || found.result != mode_->position)
+      continue;
+    if (c->length != w.length || c->srcIn != w.srcIn || c->srcOut != w.srcOut ||
+        !sameName(c->nameText, w.nameText))
+      continue;
+    mode_->modeFlags |= TCS_MODE_FOUND_FLAGS;
+    addToMasks(mode_, slot);
+    mode_->position = w.start;
+    mode_->inPoint = w.srcIn;
+    mode_->outPoint = w.srcIn + w.length;
+    w.GetString(mode_->text, w.nameText, 4096);
+  }
+}
+
+unsigned WalkStep::end() {
+  mode_->position = kNone;
+  mode_->inPoint = kNone;
+  mode_->outPoint = kNone;
+  clearMasks(mode_);
+  return TCS_NOT_FOUND;
+}
+
+unsigned WalkStep::Run(bool resetMasks, CClip* out) {
+  Choice best = pass();
+  while (!best.made() || best.frame >= limit_) {
+    if (doneVideo_ == 0 && doneAudio_ == 0) return end();
+    startSecondPass();
+    best = pass();
+  }
+
+  const SlotSearch found = search(best.slot, best.frame);
+  // An entry without a clip has nothing to describe; the walk ends there.
+  if (found.result == TCS_NOT_FOUND || !found.clip) return end();
+  const CClip& w = *found.clip;
+
+  mode_->position = found.result;
+  if (out) out->SetClip(&w);
+  if (resetMasks) clearMasks(mode_);
+  addToMasks(mode_, best.slot);
+  describe(w);
+  return mode_->position;
+}
+
+}  // namespace
+
+extern "C" TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode, bool resetMasks,
+                                            CClip* out) {
+  return WalkStep(space, mode).Run(resetMasks, out);
+}
