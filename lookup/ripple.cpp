@@ -22,10 +22,14 @@ void CTCLookup::AddClip(CClip* clip, unsigned flags) {
 
 void CTCLookup::InsertRange(const CTCRange& range) {
   if (entries.empty()) return;
+  // In 64 bits: an open length of 0xFFFFFFFF moves ranges to the last frame
+  // rather than wrapping to no move at all.
   const uint64_t distance = uint64_t{range.length} + 1;
-  auto r = std::prev(entries.end());
   // Visit from the last range down; a moved range lands after every range
-  // not yet visited, so each is visited once.
+  // not yet visited, so each is visited once. Only a range starting past the
+  // last frame lands lower, at the last frame; that landing is skipped.
+  bool landedLow = false;
+  auto r = std::prev(entries.end());
   for (;;) {
     const unsigned s = r->start;
     if (s < range.start) return;
@@ -34,11 +38,15 @@ void CTCLookup::InsertRange(const CTCRange& range) {
     const unsigned d = static_cast<unsigned>(std::min<uint64_t>(s + distance, TCS_TC_MAX));
     node.value().start = d;
     if (CClip* clip = node.value().clip) clip->start = d;
-    reenter(entries, std::move(node));
+    if (entries.insert(std::move(node)).inserted && d < s) landedLow = true;
     if (wasFirst || s == 0) return;
     auto after = entries.upper_bound(s - 1);
     if (after == entries.begin()) return;
     r = std::prev(after);
+    if (landedLow && r->start == TCS_TC_MAX) {
+      if (r == entries.begin()) return;
+      r = std::prev(r);
+    }
   }
 }
 

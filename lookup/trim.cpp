@@ -10,10 +10,13 @@
 
 namespace {
 
-// The range that starts exactly at `start`; end() when none does.
+// The range that starts exactly at `start`; end() when none does. The search
+// key is limited to the last frame, so a start past it is found only as the
+// first range of a lookup whose ranges all start past the last frame.
 CTCLookup::EntrySet::iterator rangeStartingAt(CTCLookup::EntrySet& entries, unsigned start) {
-  if (start > TCS_TC_MAX) return entries.end();
-  return entries.find(start);
+  if (start <= TCS_TC_MAX) return entries.find(start);
+  const auto first = entries.begin();
+  return first != entries.end() && first->start == start ? first : entries.end();
 }
 
 bool heldByAnother(const CTCLookup::EntrySet& entries, unsigned from, unsigned to) {

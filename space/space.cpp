@@ -111,6 +111,7 @@ CClip* CTimeCodeSpace::__DelClipFromList(CClip* clip) {
     clipActive = 0;
   }
 
+  noteClipDeleted(this, clip);
   notify(delCallback, delUserData, this, clip, kDelWarning);
   delete clip;
   return sameSource;

@@ -20,4 +20,9 @@ void forEachChannel(unsigned mask, Visit&& visit) {
 // First slot of the audio channels.
 constexpr unsigned kAudioSlotBase = 32;
 
+// Tells the rebuilds of `space` running on this thread that `clip` is being
+// deleted, so that they never lay it afterwards. The space's lock is held
+// throughout a rebuild, so every deletion it can miss happens on its thread.
+void noteClipDeleted(const CTimeCodeSpace* space, const CClip* clip);
+
 #endif  // TCSPACE_SPACE_INTERNAL_H

@@ -1,0 +1,93 @@
+// Timeline edits over channel masks: each named channel that holds a lookup
+// gets the single-channel edit, all under the space's lock, so other callers
+// see an edit over many channels either not at all or whole. The video mask
+// is walked completely before the audio mask.
+#include "platform/platform.h"
+#include "space/space_internal.h"
+
+namespace {
+
+// Calls edit(lookup) for every channel of the two masks whose slot holds a
+// lookup. Channels without one are skipped: these edits never make one.
+template <typename Edit>
+void forEachMaskedLookup(CTimeCodeSpace& space, unsigned videoMask, unsigned audioMask,
+                         Edit&& edit) {
+  forEachChannel(videoMask, [&](unsigned k) {
+    if (CTCLookup* lookup = space.lookups[k]) edit(*lookup);
+  });
+  forEachChannel(audioMask, [&](unsigned k) {
+    if (CTCLookup* lookup = space.lookups[kAudioSlotBase + k]) edit(*lookup);
+  });
+}
+
+// One past the longest stretch an edit over masks accepts.
+constexpr unsigned kStretchLimit = TCS_TC_MAX + 1;
+
+}  // namespace
+
+unsigned CTimeCodeSpace::ModifyRange(unsigned inTc, unsigned outTc, unsigned videoMask,
+                                     unsigned audioMask, unsigned flags) {
+  {
+    CriticalSectionLock guard(&lock);
+    // Unlike a single lookup's edit, the ends must be given in order here.
+    if (inTc < outTc && outTc - inTc < kStretchLimit) {
+      forEachMaskedLookup(*this, videoMask, audioMask,
+                          [&](CTCLookup& lookup) { lookup.ModifyRange(inTc, outTc, flags); });
+      StampChange();
+      return 0;
+    }
+  }
+  // Reported with the lock released; nothing was changed or stamped.
+  ReportError(TCSERR_BAD_RANGE);
+  return TCSERR_BAD_RANGE;
+}
+
+unsigned CTimeCodeSpace::TrimRange(unsigned start, unsigned newIn, unsigned newOut,
+                                   unsigned videoMask, unsigned audioMask, int shift) {
+  StampChange();
+  CriticalSectionLock guard(&lock);
+  forEachMaskedLookup(*this, videoMask, audioMask, [&](CTCLookup& lookup) {
+    if (shift)
+      lookup.ShiftRange(start, newIn);
+    else
+      lookup.TrimRange(start, newIn, newOut);
+  });
+  return 0;
+}
+
+unsigned CTimeCodeSpace::InsertFile(unsigned flags, CClip* clip) {
+  if (!addCallback) {
+    ReportError(TCSERR_NO_ADD_CALLBACK);
+    return TCSERR_NO_ADD_CALLBACK;
+  }
+  if (!clip) return 0;
+  StampChange();
+  CriticalSectionLock guard(&lock);
+  // A refused stretch (reported there) does not stop the insert: every named
+  // channel still receives its copy.
+  ModifyRange(clip->start, clip->start + clip->length, clip->videoMask, clip->audioMask, flags);
+  // The masks are read before the first copy is laid: a notification may
+  // change the caller's clip.
+  const unsigned videoMask = clip->videoMask;
+  const unsigned audioMask = clip->audioMask;
+  forEachChannel(videoMask, [&](unsigned k) { AddClip(0, clip, k); });
+  forEachChannel(audioMask, [&](unsigned k) { AddClip(0, clip, kAudioSlotBase + k); });
+  return 0;
+}
+
+unsigned CTimeCodeSpace::DeleteClip(CClip* clip, unsigned flags) {
+  if (!clip) return 0;
+  StampChange();
+  CriticalSectionLock guard(&lock);
+  if (clip->channel < TCS_MAX_CHANNELS) {
+    if (CTCLookup* lookup = lookups[clip->channel]) {
+      // Ripple is never passed on: the clip's stretch is cleared in place.
+      const unsigned kind = (flags & (TCS_EDIT_INSERT | TCS_EDIT_ERASE)) | TCS_EDIT_DELETE;
+      // Read before the edit: blanking may delete `clip` itself.
+      const unsigned start = clip->start;
+      const unsigned end = clip->start + clip->length;
+      lookup->ModifyRange(start, end, kind);
+    }
+  }
+  return 0;
+}
