@@ -1,6 +1,7 @@
 // Blanking: makes a stretch of one channel empty, removing the ranges it
 // covers, cutting those it covers in part and splitting one it lies inside.
 // Each affected clip record is kept in step with its range.
+#include <cstdint>
 #include <iterator>
 
 #include "lookup/lookup_internal.h"
@@ -132,11 +133,14 @@ void CTCLookup::BlankRange(const CTCRange& range) {
   const unsigned m = range.start;
   const unsigned o = range.length;
   const unsigned stretchEnd = m + o;
+  // A stretch of length 0xFFFFFFFF ends past 2^32: the early stop compares
+  // with its true end, so such a stretch runs to the timeline's end.
+  const uint64_t trueEnd = uint64_t{m} + o;
   unsigned p = m;
   for (;;) {
     auto r = rangeAtOrAfter(entries, p);
     // Ranges starting at or after the stretch's end are never changed.
-    if (r == entries.end() || r->start >= stretchEnd) return;
+    if (r == entries.end() || r->start >= trueEnd) return;
     const unsigned e = r->start;
     const unsigned c = r->start + r->length;
     switch (classify(*r, m, o)) {
