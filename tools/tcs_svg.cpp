@@ -10,7 +10,7 @@
 namespace {
 
 constexpr double kWidth = 1600;
-constexpr double kLeft = 56, kRight = 16;
+constexpr double kLeft = 56, kRight = 44;  // room for the last ruler label
 constexpr double kRulerTop = 34, kRulerHeight = 22;
 constexpr double kLaneTop = 64, kLaneHeight = 26, kLaneGap = 4;
 constexpr double kFontSize = 11;
@@ -133,9 +133,13 @@ void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsig
     svg += "<polygon class=\"transition " + kind + "\" points=\"" + points +
            "\" fill=\"#fff\" fill-opacity=\"0.55\" stroke=\"#222\" stroke-width=\"0.6\"/>\n";
   }
-  const std::string label = fittingLabel(ev.name, w);
+  // The label starts after the ramp, where the block is plain.
+  double labelX = x0;
+  if (ev.isTransition() && ev.recIn >= l.from)
+    labelX = std::min(l.x(ev.recIn + ev.effectDuration), x1);
+  const std::string label = fittingLabel(ev.name, x1 - labelX);
   if (!label.empty())
-    svg += "<text x=\"" + num(x0 + 3) + "\" y=\"" + num(laneY + kLaneHeight / 2 + 4) +
+    svg += "<text x=\"" + num(labelX + 3) + "\" y=\"" + num(laneY + kLaneHeight / 2 + 4) +
            "\" font-size=\"" + num(kFontSize) + "\" fill=\"#fff\">" + xmlEscaped(label) + "</text>\n";
   svg += "</g>\n";
 }
