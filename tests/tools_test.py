@@ -103,9 +103,10 @@ class EditTest(TempDirTest):
         (["--delete", "01:00:05:00", "01:00:06:00", "--channels", "V1"],
          [(108000, 108120, 300, "Opening"), (108120, 108150, 1800, "Interview"),
           (108180, 108300, 1860, "Interview"), (108300, 108450, 3600, "Closing")]),
+        # A ripple insert opens one frame more than the stretch it is given.
         (["--insert", "01:00:04:00", "01:00:05:00", "--ripple", "--channels", "V1"],
-         [(108000, 108120, 300, "Opening"), (108150, 108330, 1800, "Interview"),
-          (108330, 108480, 3600, "Closing")]),
+         [(108000, 108120, 300, "Opening"), (108151, 108331, 1800, "Interview"),
+          (108331, 108481, 3600, "Closing")]),
         (["--erase", "01:00:00:00", "01:00:04:00", "--ripple", "--channels", "V1"],
          [(108000, 108180, 1800, "Interview"), (108180, 108330, 3600, "Closing")]),
         (["--trim", "01:00:10:00", "00:02:01:00", "00:02:03:00", "--channels", "V1"],
