@@ -82,7 +82,12 @@ int main(int argc, char** argv) {
                   step.position + step.outPoint - step.inPoint, step.inPoint, step.videoMask,
                   step.audioMask, step.text);
     }
-    tcsFindNextClip(space, &cursor, false, nullptr);
+    // Step the cursor onto that event; limiting the next step to its frame
+    // makes later starts come from a fresh pass over every channel.
+    if (tcsFindNextClip(space, &cursor, false, nullptr) != TCS_NOT_FOUND) {
+      cursor.inPoint = 0;
+      cursor.outPoint = 1;
+    }
   } while (cursor.position != 0xFFFFFFFFu);
 
   const bool written = tcsWriteEdl(space, out, nullptr, nullptr) == 0;

@@ -288,15 +288,20 @@ class DemoTest(TempDirTest):
         self.assertEqual(len(os.listdir(self.path("here"))), 4)
 
 
-class KnownFaultTest(unittest.TestCase):
-    # The walk skips the next clip of a channel whose clip at the cursor's
-    # frame was already returned, when another channel returned a longer
-    # clip from that frame: "second" on V1 is missing from show and from
-    # every exported EDL. Registered as an expected failure until the walk
-    # is fixed.
-    def test_walk_returns_every_clip(self):
+class WalkTest(unittest.TestCase):
+    # A short clip followed by another on V1, beside a longer clip on A1-A2
+    # from the same frame and a later clip on V2: the walk once passed over
+    # "second", because V1 counted as done until the long clip's end.
+    def test_show_lists_every_clip(self):
         names = [c["name"] for c in show_json("walk_done_channel.edl")["clips"]]
         self.assertEqual(names, ["first", "long sound", "second", "graphic"])
+
+    def test_an_edit_keeps_every_clip(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "out.edl")
+            r = run("edit", "walk_done_channel.edl", "-o", out, "--erase", "0", "1")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(len(show_json(out)["clips"]), 4)
 
 
 if __name__ == "__main__":

@@ -213,7 +213,14 @@ std::vector<TimelineEvent> Session::events() const {
       ev.effectName = clip.effectName;
       out.push_back(std::move(ev));
     }
-    tcsFindNextClip(space_, &cursor, false, nullptr);
+    if (tcsFindNextClip(space_, &cursor, false, nullptr) != TCS_NOT_FOUND) {
+      // Limit the next step to this event's frame, as the EDL export does:
+      // later starts then come from a second pass, which frees the channels
+      // already returned, so the next clip of a short clip's channel is not
+      // passed over beside a longer clip from the same frame.
+      cursor.inPoint = 0;
+      cursor.outPoint = 1;
+    }
   } while (cursor.position != 0xFFFFFFFFu);
   return out;
 }
