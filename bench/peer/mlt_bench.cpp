@@ -1,8 +1,8 @@
 // The peer: the library's rows on MLT's playlist, where a timeline of clips
 // with gaps is a sequence of clips and blanks. Searches go through
 // mlt_playlist_get_clip_index_at and mlt_playlist_clip_start, edits through
-// mlt_playlist_insert, mlt_playlist_insert_blank and
-// mlt_playlist_remove_region. Building a playlist is quadratic in its size,
+// mlt_playlist_remove, mlt_playlist_insert, mlt_playlist_split and
+// mlt_playlist_insert_blank. Building a playlist is quadratic in its size,
 // so the single-channel rows stop at 3 * 10^4 clips.
 #include <benchmark/benchmark.h>
 #include <mlt-7/framework/mlt.h>
@@ -193,14 +193,7 @@ void Translate(benchmark::State& state) {
   }
 }
 
-// Cuts `length` frames at `start` out of a clip and puts a clip of the same
-// length there.
-void Lay(mlt_playlist playlist, int start, int length) {
-  mlt_playlist_remove_region(playlist, start, length);
-  const int index = mlt_playlist_get_clip_index_at(playlist, start);
-  mlt_playlist_insert(playlist, g_producer, index, start, start + length - 1);
-}
-
+// Replaces clip i of the layout (index 2i) by a clip of the same stretch.
 void Overwrite(benchmark::State& state) {
   const long n = state.range(0);
   mlt_playlist playlist = SharedPlaylist(n);
@@ -209,12 +202,22 @@ void Overwrite(benchmark::State& state) {
   TimedRegion timed(state);
   std::size_t k = 0;
   for (auto _ : state) {
-    const int start = static_cast<int>(layout.Start(at[k++]));
-    timed.Run([&] { Lay(playlist, start, static_cast<int>(layout.length)); });
+    const long i = at[k++];
+    const int index = static_cast<int>(2 * i);
+    const int start = static_cast<int>(layout.Start(i));
+    timed.Run([&] {
+      mlt_playlist_remove(playlist, index);
+      mlt_playlist_insert(playlist, g_producer, index, start,
+                          start + static_cast<int>(layout.length) - 1);
+    });
   }
   timed.Report();
 }
 
+// Cuts a third out of the middle of clip i and puts a new clip there: the
+// clip is split around it. Afterwards the three pieces become one clip again.
+// (mlt_playlist_remove_region would merge neighbouring blanks and move the
+// layout, so the edits go by index.)
 void Split(benchmark::State& state) {
   const long n = state.range(0);
   mlt_playlist playlist = SharedPlaylist(n);
@@ -225,31 +228,40 @@ void Split(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) {
     const long i = at[k++];
+    const int index = static_cast<int>(2 * i);
     const int start = static_cast<int>(layout.Start(i));
-    timed.Run([&] { Lay(playlist, start + third, third); });
-    // Back to one clip at index 2i: drop the three pieces, insert the clip.
-    for (int piece = 0; piece < 3; ++piece) mlt_playlist_remove(playlist, static_cast<int>(2 * i));
-    mlt_playlist_insert(playlist, g_producer, static_cast<int>(2 * i), start,
+    timed.Run([&] {
+      mlt_playlist_split(playlist, index, third - 1);
+      mlt_playlist_split(playlist, index + 1, third - 1);
+      mlt_playlist_remove(playlist, index + 1);
+      mlt_playlist_insert(playlist, g_producer, index + 1, start + third, start + 2 * third - 1);
+    });
+    for (int piece = 0; piece < 3; ++piece) mlt_playlist_remove(playlist, index);
+    mlt_playlist_insert(playlist, g_producer, index, start,
                         start + static_cast<int>(layout.length) - 1);
   }
   timed.Report();
 }
 
 // Opens a gap of RippleLength() + 1 frames before clip `first` of each
-// playlist (a ripple insert) and closes it again (a ripple delete).
+// playlist (a ripple insert: a blank entered there) and closes it again (a
+// ripple delete: the blank removed).
 void Ripple(benchmark::State& state, std::vector<mlt_playlist>& playlists, long clips, long first,
             bool timeInsert) {
   const Layout layout(clips);
-  const unsigned at = layout.Start(first);
   const int blankOut = static_cast<int>(layout.RippleLength());
+  // Index of clip `first` on each track (a shifted track starts with a blank).
+  std::vector<int> indexes;
+  for (std::size_t c = 0; c < playlists.size(); ++c) {
+    const unsigned at = layout.Start(first, static_cast<unsigned>(c));
+    indexes.push_back(mlt_playlist_get_clip_index_at(playlists[c], static_cast<int>(at)));
+  }
   auto open = [&] {
-    for (mlt_playlist p : playlists) {
-      const int index = mlt_playlist_get_clip_index_at(p, static_cast<int>(at));
-      mlt_playlist_insert_blank(p, index, blankOut);
-    }
+    for (std::size_t c = 0; c < playlists.size(); ++c)
+      mlt_playlist_insert_blank(playlists[c], indexes[c], blankOut);
   };
   auto close = [&] {
-    for (mlt_playlist p : playlists) mlt_playlist_remove_region(p, static_cast<int>(at), blankOut + 1);
+    for (std::size_t c = 0; c < playlists.size(); ++c) mlt_playlist_remove(playlists[c], indexes[c]);
   };
   TimedRegion timed(state);
   for (auto _ : state) {
