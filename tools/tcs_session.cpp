@@ -16,8 +16,10 @@ void inputError(std::string message) { throw ToolError{kExitBadInput, std::move(
 // ---- Channels ---------------------------------------------------------------
 
 std::string channelName(unsigned index) {
-  return index < kVideoChannels ? "V" + std::to_string(index + 1)
-                                : "A" + std::to_string(index - kVideoChannels + 1);
+  const bool video = index < kVideoChannels;
+  std::string name(1, video ? 'V' : 'A');
+  name += std::to_string(video ? index + 1 : index - kVideoChannels + 1);
+  return name;
 }
 
 unsigned channelSlot(unsigned index) {
@@ -76,9 +78,9 @@ ChannelMasks parseChannelList(std::string_view text) {
     } else {
       std::string_view to = part.substr(dash + 1);
       // "A1-4" is read as "A1-A4".
-      std::string toName = !to.empty() && to[0] >= '0' && to[0] <= '9'
-                               ? std::string(1, part[0]) + std::string(to)
-                               : std::string(to);
+      std::string toName;
+      if (!to.empty() && to[0] >= '0' && to[0] <= '9') toName = part[0];
+      toName += to;
       if (!parseChannel(part.substr(0, dash), first) || !parseChannel(toName, last) ||
           last < first || (first < kVideoChannels) != (last < kVideoChannels))
         badChannel(part);
