@@ -2,9 +2,6 @@
 // gets the single-channel edit, all under the space's lock, so other callers
 // see an edit over many channels either not at all or whole. The video mask
 // is walked completely before the audio mask.
-#include <algorithm>
-#include <cstdint>
-
 #include "platform/platform.h"
 #include "space/space_internal.h"
 
@@ -86,12 +83,9 @@ unsigned CTimeCodeSpace::DeleteClip(CClip* clip, unsigned flags) {
     if (CTCLookup* lookup = lookups[clip->channel]) {
       // Ripple is never passed on: the clip's stretch is cleared in place.
       const unsigned kind = (flags & (TCS_EDIT_INSERT | TCS_EDIT_ERASE)) | TCS_EDIT_DELETE;
-      // Read before the edit: blanking may delete `clip` itself. The end is
-      // held at 0xFFFFFFFF so that an open length of 0xFFFFFFFF does not wrap
-      // below the start (it would clear only the frame before the clip).
+      // Read before the edit: blanking may delete `clip` itself.
       const unsigned start = clip->start;
-      const unsigned end = static_cast<unsigned>(
-          std::min<uint64_t>(uint64_t{clip->start} + clip->length, UINT32_MAX));
+      const unsigned end = clip->start + clip->length;
       lookup->ModifyRange(start, end, kind);
     }
   }

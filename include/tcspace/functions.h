@@ -101,14 +101,55 @@ TCS_API void CopyFileContents(char* to, char* from);
 
 /* ---- EDL ------------------------------------------------------------------ */
 
-/** Writes the timeline as an EDL (`options` may be null). */
+/** Writes the timeline as an EDL through the EDL writer (CMX 3600 by
+ *  default): one line per clip event of the walk of tcsFindNextClip, so only
+ *  video slots 0-3 and audio slots 32-47 are written. `options` may be null
+ *  (CMX 3600, 30 fps non-drop, optionWord 0); `ignored` is not read.
+ *  The file at `path` is replaced only by a complete EDL: on any failure the
+ *  old file stays as it was and no temporary file remains.
+ *  0 after the export; 0xFFFFFFFF when the writer cannot open `path` or a
+ *  line or the close fails (not reported); TCSERR_INVALID_HANDLE (reported)
+ *  for a null space, touching no file. */
 TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void* ignored,
                              const EDLOPTIONS* options);
-/** Lays one line record on every channel it names. */
+/** Lays one line record, by overwrite, on every video channel of videoMask,
+ *  then on every audio channel of audioMask (slot 32 + k, as a copy with
+ *  videoMask 0); thirdMask is not used. The clip starts at recIn (at most
+ *  TCS_TC_MAX), is srcOut - srcIn long (a reversed pair gives that
+ *  distance), gets the four texts, `id`, and the transition of effectType
+ *  and effectDuration with its standard name. Returns 0, also when the add
+ *  notification refuses a channel (reported once per refused channel);
+ *  TCSERR_INVALID_PARAM (reported) for a null space or line. */
 TCS_API unsigned _tcsAddEdlLine(CTimeCodeSpace* space, const QCLIP* line, uint64_t id);
-/** Reports one clip of the timeline as a line record. */
+/** Reports one clip of the timeline as a line record, or the end record.
+ *  The record is zeroed except clipName and nameText, which the caller
+ *  points at buffers of at least 10 and 4097 bytes (or null): srcIn, srcOut,
+ *  recIn, recOut, the short name (up to 9 characters), the name (up to 4096)
+ *  and one bit of videoMask, audioMask or thirdMask naming the clip's slot.
+ *
+ *  Order: successive calls report every entry of slots 0-95 exactly once,
+ *  by start frame ascending and, at one start frame, by slot descending
+ *  (a clip on slot 40 before one on slot 3), then one end record (all masks
+ *  0, frames 0, empty names); the call after the end record starts over, as
+ *  does any call with `restart` nonzero. The cursor lives in the space
+ *  (edlCursorTc, edlCursorChannel): it stands after the line reported last,
+ *  edlCursorChannel bounding the slots still to come at edlCursorTc (those
+ *  below it; 0 for all), and is TCS_NOT_FOUND after the end record.
+ *  The space's current clip receives the reported clip; tcsClipActive is
+ *  left as it was. `ignored` is not read. 0, or TCSERR_INVALID_PARAM
+ *  (reported) for a null space or line. */
 TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void* ignored, int restart);
-/** Reads a CMX 3600 EDL and lays its events (extension). */
+/** Reads a CMX 3600 EDL (as tcsWriteEdl writes it, or another tool's) and
+ *  lays each event with _tcsAddEdlLine, with id = event index + 1. `options`
+ *  may be null; its frameRate (0 = 30) and dropFrame set the timecode mode,
+ *  which an FCM line of the file overrides. The whole file is read and
+ *  parsed first: a file that cannot be read or parsed changes nothing.
+ *  Results: 0; TCSERR_INVALID_HANDLE for a null space; TCSERR_BAD_PARAMETER
+ *  for a null or empty path, an unknown options format or a file with an
+ *  error; for a file that cannot be opened or read, the platform's last
+ *  error code (errno). Each failure is reported once: "TCSpace(0x...)" for
+ *  a null space or path, else "TCSpace: PATH:LINE: message" for an error on
+ *  a line of the file and "TCSpace: PATH: message" otherwise. (Extension.) */
 TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options);
 
 /* ---- Error output ---------------------------------------------------------- */

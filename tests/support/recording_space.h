@@ -37,7 +37,11 @@ class RecordingSpace {
   RecordingSpace& operator=(const RecordingSpace&) = delete;
 
   std::string Log() const { return describe(events); }
-  void Clear() { events.clear(); }
+  // Forgets the notifications so far and counts adds from 0 again.
+  void Clear() {
+    events.clear();
+    adds = 0;
+  }
 
   // Declared before the space, so they outlive the notifications that the
   // space's destructor fires.

@@ -1,0 +1,106 @@
+// Writing a space's timeline as an EDL: the clip walk, one line per clip
+// event, through the platform's EDL writer.
+//
+// The writer builds the new file beside the target and moves it over the
+// target only when the whole EDL was written, so an export that fails at
+// any point leaves the old file as it was; nothing is deleted beforehand.
+#include <cstring>
+#include <memory>
+
+#include "platform/platform.h"
+#include "tcspace.h"
+
+namespace {
+
+constexpr unsigned kExportFailed = 0xFFFFFFFFu;
+constexpr unsigned kLineConst = 65520;
+constexpr unsigned kWalkEnded = 0xFFFFFFFFu;
+
+// The options a null options pointer stands for.
+EDLOPTIONS defaultOptions() {
+  EDLOPTIONS o;
+  std::memset(&o, 0, sizeof o);
+  o.format = TCS_EDL_FORMAT_CMX3600;
+  return o;
+}
+
+// A line record with every byte zero and its pointers on its own buffers.
+std::unique_ptr<EDLLINE> newLineRecord(unsigned optionWord) {
+  auto line = std::make_unique<EDLLINE>();
+  std::memset(line.get(), 0, sizeof(EDLLINE));
+  line->clipName = line->clipNameBuf;
+  line->nameText = line->nameTextBuf;
+  line->comment = line->commentBuf;
+  line->reel = line->reelBuf;
+  line->extraText = line->extraTextBuf;
+  line->lineConst = kLineConst;
+  line->optionWord = optionWord;
+  return line;
+}
+
+// The walk's cursor from frame 0 with no limit: every byte zero but the
+// command, the query and the open out point.
+TCSMODE walkCursor() {
+  TCSMODE m;
+  std::memset(&m, 0, sizeof m);
+  m.command = TCS_CMD_GET;
+  m.queryCode = TCS_QUERY_NEXT;
+  m.outPoint = 0xFFFFFFFFu;
+  return m;
+}
+
+// Describes the event of a walk step; `clip` is the clip it returned.
+void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
+  line.srcIn = step.inPoint;
+  line.srcOut = step.outPoint;
+  line.recIn = step.position;
+  line.recOut = step.position + step.outPoint - step.inPoint;
+  line.videoMask = step.videoMask;
+  line.audioMask = step.audioMask;
+  line.thirdMask = step.thirdMask;
+  clip.GetString(line.nameText, clip.nameText, sizeof line.nameTextBuf - 1);
+  clip.GetString(line.reel, clip.reel, sizeof line.reelBuf - 1);
+  clip.GetString(line.clipName, clip.clipName, sizeof line.clipNameBuf - 1);
+  clip.GetString(line.comment, clip.comment, sizeof line.commentBuf - 1);
+  line.effectType = clip.effectType;
+  line.effectDuration = clip.effectDuration;
+  // The letter follows the name, not the code: a named dissolve is a "W".
+  line.transition = clip.effectName[0] ? 'W' : 'C';
+}
+
+// Writes one line per clip event; false when the writer failed a line.
+bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
+  CClip clip;
+  clip.ClearClip();
+  TCSMODE cursor = walkCursor();
+  TCSMODE step;
+  do {
+    step = cursor;
+    if (tcsFindNextClip(space, &step, true, &clip) != TCS_NOT_FOUND) {
+      fillLine(line, step, clip);
+      if (edlWriteLine(h, &line) != 0) return false;
+    }
+    // Move the cursor onto the event just handled, keeping its done masks.
+    tcsFindNextClip(space, &cursor, false, nullptr);
+  } while (cursor.position != kWalkEnded);
+  return true;
+}
+
+}  // namespace
+
+extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void*,
+                                        const EDLOPTIONS* options) {
+  if (!space) {
+    ReportError(TCSERR_INVALID_HANDLE);
+    return TCSERR_INVALID_HANDLE;
+  }
+  const EDLOPTIONS opts = options ? *options : defaultOptions();
+  EDLHANDLE h = edlOpen(path, QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &opts);
+  if (!h) return kExportFailed;
+  auto line = newLineRecord(opts.optionWord);
+  const bool written = writeEvents(space, h, *line);
+  // Closing after a failed line only releases the writer: it never moves an
+  // incomplete EDL over the target.
+  const bool closed = edlClose(h) == 0;
+  return written && closed ? 0 : kExportFailed;
+}

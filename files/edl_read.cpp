@@ -1,0 +1,109 @@
+// Reading a CMX 3600 EDL into a space. The whole file is read and parsed
+// before the space changes, so a file with an error changes nothing; then
+// every event is laid as one line record.
+#include <string>
+#include <vector>
+
+#include "files/edl_reader.h"
+#include "platform/platform.h"
+#include "tcspace.h"
+
+namespace {
+
+constexpr unsigned kReadChunk = 64 * 1024;
+
+unsigned fail(unsigned code) {
+  ReportError(code);
+  return code;
+}
+
+// Reads the whole file through the platform's file calls. On failure
+// returns false with the platform's error code in `error`.
+bool readWholeFile(const char* path, std::string& text, unsigned& error) {
+  QNHANDLE h = qnOSCreateFile(path, QN_GENERIC_READ, QN_FILE_SHARE_READ, nullptr, QN_OPEN_EXISTING,
+                              0, nullptr);
+  if (h == QN_INVALID_HANDLE) {
+    error = qnOSGetLastError();
+    return false;
+  }
+  std::string chunk(kReadChunk, '\0');
+  bool ok = true;
+  for (;;) {
+    unsigned done = 0;
+    if (!qnOSReadFile(h, chunk.data(), kReadChunk, &done, nullptr)) {
+      error = qnOSGetLastError();
+      ok = false;
+      break;
+    }
+    if (done == 0) break;
+    text.append(chunk, 0, done);
+  }
+  qnOSCloseFile(h);
+  return ok;
+}
+
+// A nonzero code even when the platform gives none.
+unsigned readErrorCode(unsigned error) { return error ? error : TCSERR_BAD_PARAMETER; }
+
+void reportReadError(const char* path, unsigned error) {
+  ErrOut("TCSpace: %s: cannot read the file (error %u)", path, error);
+}
+
+void reportParseError(const char* path, const EdlParseError& err) {
+  if (err.line)
+    ErrOut("TCSpace: %s:%u: %s", path, err.line, err.message.c_str());
+  else
+    ErrOut("TCSpace: %s: %s", path, err.message.c_str());
+}
+
+const char* textOrNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+// The line record of an event; its texts point into the event.
+QCLIP lineOf(const EdlEvent& ev) {
+  QCLIP line{};
+  line.srcIn = ev.srcIn;
+  line.srcOut = ev.srcOut;
+  line.recIn = ev.recIn;
+  line.recOut = ev.recOut;
+  line.videoMask = ev.videoMask;
+  line.audioMask = ev.audioMask;
+  line.thirdMask = ev.thirdMask;
+  line.clipName = const_cast<char*>(textOrNull(ev.clipName));
+  line.nameText = const_cast<char*>(textOrNull(ev.nameText));
+  line.comment = const_cast<char*>(textOrNull(ev.comment));
+  line.reel = const_cast<char*>(textOrNull(ev.reel));
+  line.effectType = ev.effectType;
+  line.effectDuration = ev.effectDuration;
+  return line;
+}
+
+}  // namespace
+
+extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
+                                       const EDLOPTIONS* options) {
+  if (!space) return fail(TCSERR_INVALID_HANDLE);
+  if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
+  if (options && options->format != 0 && options->format != TCS_EDL_FORMAT_CMX3600) {
+    ErrOut("TCSpace: %s: unknown EDL format %u", path, options->format);
+    return TCSERR_BAD_PARAMETER;
+  }
+  std::string text;
+  unsigned error = 0;
+  if (!readWholeFile(path, text, error)) {
+    reportReadError(path, error);
+    return readErrorCode(error);
+  }
+  std::vector<EdlEvent> events;
+  EdlParseError err;
+  const unsigned fps = options ? options->frameRate : 0;
+  const bool dropFrame = options && options->dropFrame;
+  if (!tcsParseCmx3600(text, fps, dropFrame, events, err)) {
+    reportParseError(path, err);
+    return TCSERR_BAD_PARAMETER;
+  }
+  for (size_t i = 0; i < events.size(); ++i) {
+    const QCLIP line = lineOf(events[i]);
+    _tcsAddEdlLine(space, &line, i + 1);
+  }
+  return 0;
+}
