@@ -2,7 +2,7 @@
 # doxygen is installed. Not part of the default build. Output goes to
 # <build>/docs/html, warnings to the build's output.
 find_package(Doxygen QUIET)
-option(TCS_DOCS_WARN_AS_ERROR "Fail the docs target on any doxygen warning" OFF)
+option(TCS_DOCS_WARN_AS_ERROR "Fail the docs target on any doxygen warning" ON)
 
 if(DOXYGEN_FOUND)
   set(TCS_DOCS_OUTPUT_DIR ${PROJECT_BINARY_DIR}/docs)

@@ -81,7 +81,15 @@ bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
       if (edlWriteLine(h, &line) != 0) return false;
     }
     // Move the cursor onto the event just handled, keeping its done masks.
-    tcsFindNextClip(space, &cursor, false, nullptr);
+    if (tcsFindNextClip(space, &cursor, false, nullptr) != TCS_NOT_FOUND) {
+      // Limit the next step to the frame after this event: later starts come
+      // from a second pass, which frees the done channels. A limit at the
+      // event's end would pass over the next clip of a done channel that
+      // starts before that end (a short clip followed by another, beside a
+      // longer clip from the same frame).
+      cursor.inPoint = 0;
+      cursor.outPoint = 1;
+    }
   } while (cursor.position != kWalkEnded);
   return true;
 }

@@ -234,6 +234,26 @@ TEST_F(EdlExportTest, LinesFollowTheWalkOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"early video", "early audio", "late"}));
 }
 
+TEST_F(EdlExportTest, NoClipIsPassedOverBesideALongerClip) {
+  // Slot 0's second clip starts while slot 1's clip from the same frame
+  // still runs, and slot 2's clip starts after it.
+  lay({0, 10, 0, "short"}, 0);
+  lay({10, 10, 0, "after short"}, 0);
+  lay({0, 100, 0, "long"}, 1);
+  lay({20, 5, 0, "later"}, 2);
+  lay({20, 5, 50, "later audio"}, 33);
+  lay({22, 5, 0, "after later audio"}, 34);
+  EXPECT_EQ(exportEdl(), 0u);
+  std::vector<std::pair<unsigned, std::string>> got;
+  for (const EDLLINE& line : rec_.lines) got.emplace_back(line.recIn, line.nameTextBuf);
+  EXPECT_EQ(got, (std::vector<std::pair<unsigned, std::string>>{{0, "short"},
+                                                                {0, "long"},
+                                                                {10, "after short"},
+                                                                {20, "later"},
+                                                                {20, "later audio"},
+                                                                {22, "after later audio"}}));
+}
+
 TEST_F(EdlExportTest, NullSpaceIsReportedAndOpensNothing) {
   ErrorCapture errors;
   EXPECT_EQ(tcsWriteEdl(nullptr, "/nowhere/out.edl", nullptr, nullptr), TCSERR_INVALID_HANDLE);

@@ -29,8 +29,8 @@ class TCS_API CTCRange {
   /// A range from a start and a length alone (no transition); the values
   /// are stored as given.
   CTCRange(unsigned start, unsigned length);
-  CTCRange(const CTCRange&) = default;
-  CTCRange& operator=(const CTCRange&) = default;
+  CTCRange(const CTCRange&) = default;             ///< copies all five fields
+  CTCRange& operator=(const CTCRange&) = default;  ///< copies all five fields
   virtual ~CTCRange();
 
   /// Sets the transition: stores `type`; `duration` 0xFFFFFFFF keeps the
@@ -77,6 +77,7 @@ class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
   CClip();
   /// A copy as SetClip makes it (not listed: space, next, prev null).
   CClip(const CClip& other);
+  /// Makes this clip a copy as SetClip does (space, next, prev kept).
   CClip& operator=(const CClip& other);
   virtual ~CClip();
 
@@ -104,8 +105,8 @@ class TCS_API CPlayClip : public CTCRange {
   CClip* clip;  ///< the clip shown (owned by the space); null when empty
 
   CPlayClip();
-  CPlayClip(const CPlayClip&) = default;
-  CPlayClip& operator=(const CPlayClip&) = default;
+  CPlayClip(const CPlayClip&) = default;             ///< copies the range and clip
+  CPlayClip& operator=(const CPlayClip&) = default;  ///< copies the range and clip
   ~CPlayClip() override;
 
   /// Copies the range part of `clip` (start, length, transition) and sets
@@ -116,9 +117,12 @@ class TCS_API CPlayClip : public CTCRange {
 /// Orders lookup entries by start (unsigned). Transparent: a search can
 /// compare a plain frame without building an entry.
 struct CPlayClipOrder {
-  using is_transparent = void;
+  using is_transparent = void;  ///< allows searches by a plain frame
+  /// Entry before entry.
   bool operator()(const CPlayClip& a, const CPlayClip& b) const { return a.start < b.start; }
+  /// Entry before frame.
   bool operator()(const CPlayClip& a, unsigned b) const { return a.start < b; }
+  /// Frame before entry.
   bool operator()(unsigned a, const CPlayClip& b) const { return a < b.start; }
 };
 
@@ -135,11 +139,13 @@ struct CPlayClipOrder {
 /// Not locked itself: every call comes through the space with its lock held.
 class TCS_API CTCLookup {
  public:
+  /// The ordered set of entries.
   typedef std::set<CPlayClip, CPlayClipOrder> EntrySet;
 
   EntrySet entries;        ///< the ranges, ordered by start
   CTimeCodeSpace* space;   ///< the owning space (not owned)
 
+  /// An empty lookup owned by `space` (may be null for a standalone lookup).
   explicit CTCLookup(CTimeCodeSpace* space);
   CTCLookup(const CTCLookup&) = delete;
   CTCLookup& operator=(const CTCLookup&) = delete;
@@ -168,13 +174,29 @@ class TCS_API CTCLookup {
   void ErasePlayClip(unsigned start);           ///< erase by exact start
 
   // Edits. The caller holds the space's lock and passes normalised ranges.
+
+  /// Makes the stretch empty: covered ranges are removed (their clips
+  /// deleted by the space), partly covered ones cut, a surrounding one split
+  /// (the tail gets a new clip from the space; a refused tail stays empty).
   void BlankRange(const CTCRange& range);
+  /// Lays `clip` (the space's own copy): by overwrite, or with
+  /// TCS_EDIT_RIPPLE by moving later ranges out of the way first.
   void AddClip(CClip* clip, unsigned flags);
+  /// Moves every range starting at or after range.start by length + 1.
   void InsertRange(const CTCRange& range);
+  /// Blanks the stretch and moves later ranges `length` frames earlier.
   void DeleteRange(const CTCRange& range);
+  /// Blank, insert or delete the stretch between two frames (either order)
+  /// by the TCS_EDIT_* kind bits and TCS_EDIT_RIPPLE.
   void ModifyRange(unsigned inTc, unsigned outTc, unsigned flags);
+  /// ShiftRange(start, newIn) when `shift` is nonzero, else a trim.
   void TrimRange(unsigned start, unsigned newIn, unsigned newOut, int shift);
+  /// Re-cuts the range starting exactly at `start` to the source points
+  /// `newIn`/`newOut`; its start moves as far as the in-point. Refused when
+  /// the start would fall before 0 or onto another range's start.
   void TrimRange(unsigned start, unsigned newIn, unsigned newOut);
+  /// Moves the range starting exactly at `start` to `newStart` (at most
+  /// TCS_TC_MAX). Refused onto another range's start.
   void ShiftRange(unsigned start, unsigned newStart);
 };
 
@@ -195,11 +217,11 @@ class TCS_API CTimeCodeSpace {
   unsigned edlCursorTc = 0;                           ///< EDL line reader frame
   unsigned edlCursorChannel = 0;                      ///< EDL line reader first slot
   TCSClipCallback delCallback = nullptr;              ///< delete notification
-  void* delUserData = nullptr;
+  void* delUserData = nullptr;                       ///< its user value
   TCSClipCallback addCallback = nullptr;              ///< add notification
-  void* addUserData = nullptr;
+  void* addUserData = nullptr;                       ///< its user value
   TCSClipCallback changeCallback = nullptr;           ///< change notification
-  void* changeUserData = nullptr;
+  void* changeUserData = nullptr;                    ///< its user value
   QN_CRITICAL_SECTION lock;                           ///< re-entrant
   char fileName[4096] = {};                           ///< associated file
   std::atomic<uint64_t> fileTime{0};                  ///< its stamped mtime
@@ -221,14 +243,20 @@ class TCS_API CTimeCodeSpace {
   CClip* __DelClipFromList(CClip* clip);
   /// Removes the entry `clip` from the lookup of clip.clip's channel.
   CPlayClip* RemoveClip(CPlayClip& clip);
+  /// CTCLookup::FindPlayClip on `channel` (96+ means slot 0) under the lock;
+  /// TCS_NOT_FOUND when the slot has no lookup.
   unsigned FindPlayClip(unsigned flags, unsigned tc, CPlayClip& out, unsigned channel);
+  /// CTCLookup::Translate on `channel` (96+ means slot 0) under the lock.
   unsigned Translate(unsigned tc, CPlayClip& out, unsigned channel);
   /// Empties every lookup; clips stay listed.
   void DestroyLookup();
   /// lastChangeMs after checking the associated file (at most every 10 s).
   unsigned GetLastChangeMs(unsigned* changed);
+  /// Calls the add notification (0 when unset or when it throws).
   int AddClipCallback(CClip* clip);
+  /// Calls the delete notification (0 when unset or when it throws).
   int DelClipCallback(CClip* clip);
+  /// Calls the change notification (0 when unset or when it throws).
   int ChangeClipCallback(CClip* clip);
 
   /// Lists a copy of `clip` and lays it on `channel` (96+ means slot 0) by
@@ -238,11 +266,20 @@ class TCS_API CTimeCodeSpace {
   void RebuildLookup();
 
   // Edits over channel masks.
+  /// Applies CTCLookup::ModifyRange to every named channel that has a
+  /// lookup, under one hold of the lock. 0, or TCSERR_BAD_RANGE (reported;
+  /// nothing changed) unless inTc < outTc and outTc - inTc < 10692001.
   unsigned ModifyRange(unsigned inTc, unsigned outTc, unsigned videoMask, unsigned audioMask,
                        unsigned flags);
+  /// Shifts (`shift` nonzero: to `newIn`) or trims the range starting at
+  /// `start` on every named channel. Always 0.
   unsigned TrimRange(unsigned start, unsigned newIn, unsigned newOut, unsigned videoMask,
                      unsigned audioMask, int shift);
+  /// Clears the clip's stretch on the channels of its masks (with `flags`,
+  /// e.g. a ripple insert) and lays one copy on each. 0, or
+  /// TCSERR_NO_ADD_CALLBACK (reported) when no add notification is set.
   unsigned InsertFile(unsigned flags, CClip* clip);
+  /// Blanks the clip's stretch on its own channel. Always 0.
   unsigned DeleteClip(CClip* clip, unsigned flags);
 
   /// Stamps the change: lastChangeMs and lastCheckMs to the clock, fileTime

@@ -8,6 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/** Marks the library's exported names (default visibility when building). */
 #if defined(TCS_BUILDING_LIBRARY)
 #define TCS_API __attribute__((visibility("default")))
 #else
@@ -15,11 +16,11 @@
 #endif
 
 #ifdef __cplusplus
-#define TCS_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-#define TCS_ALIGN(n) alignas(n)
+#define TCS_STATIC_ASSERT(cond, msg) static_assert(cond, msg) /**< compile-time check */
+#define TCS_ALIGN(n) alignas(n)                               /**< alignment specifier */
 #else
-#define TCS_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
-#define TCS_ALIGN(n) _Alignas(n)
+#define TCS_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg) /**< compile-time check */
+#define TCS_ALIGN(n) _Alignas(n)                               /**< alignment specifier */
 #endif
 
 /* ---- Frames and channels ------------------------------------------------ */
@@ -69,8 +70,8 @@
 
 /* ---- Mode record (TCSMODE) ----------------------------------------------- */
 
-#define TCS_MODE_MAGIC 0xfa250200u
-#define TCS_MODE_SIZE 4188u
+#define TCS_MODE_MAGIC 0xfa250200u /**< TCSMODE.magic of a valid record */
+#define TCS_MODE_SIZE 4188u        /**< bytes of a whole TCSMODE */
 
 #define TCS_MODE_HAS_SEARCH 0x10u      /**< subCode holds the walk's search flags */
 #define TCS_MODE_HAS_MASKS 0x20u       /**< the masks hold channels */
@@ -82,25 +83,25 @@
 #define TCS_MODE_ALT_POSITION 0x10000u /**< clip insert: place at queryCode */
 #define TCS_MODE_FOUND_FLAGS 0x2560u   /**< added by a walk step that returns a clip */
 
-#define TCS_CMD_INSERT 7u
-#define TCS_CMD_ERASE 8u
-#define TCS_CMD_DELETE 9u
-#define TCS_CMD_TRIM 10u
-#define TCS_CMD_GET 14u
-#define TCS_CMD_SET 15u
-#define TCS_CMD_QUERY 16u
+#define TCS_CMD_INSERT 7u /**< insert or blank a stretch, or insert a described clip */
+#define TCS_CMD_ERASE 8u  /**< erase a stretch, or the whole timeline */
+#define TCS_CMD_DELETE 9u /**< delete a stretch */
+#define TCS_CMD_TRIM 10u  /**< trim, shift or ripple-insert at position */
+#define TCS_CMD_GET 14u   /**< get by queryCode */
+#define TCS_CMD_SET 15u   /**< set by queryCode */
+#define TCS_CMD_QUERY 16u /**< the same as TCS_CMD_GET */
 
-#define TCS_QUERY_NEXT 93u
-#define TCS_QUERY_NEXT_RESET 94u
-#define TCS_QUERY_ATTRIBUTE 97u
-#define TCS_QUERY_CHANGE_TIME 65540u
-#define TCS_QUERY_BACKUP 65545u
+#define TCS_QUERY_NEXT 93u           /**< next clip of a walk, masks kept */
+#define TCS_QUERY_NEXT_RESET 94u     /**< next clip of a walk, masks reset */
+#define TCS_QUERY_ATTRIBUTE 97u      /**< an attribute of the clip at position (subCode) */
+#define TCS_QUERY_CHANGE_TIME 65540u /**< last change time / set the change time */
+#define TCS_QUERY_BACKUP 65545u      /**< backup count / restore a generation */
 
-#define TCS_ATTR_EFFECT 1u
-#define TCS_ATTR_EFFECT_2 2u
-#define TCS_ATTR_COMMENT 4u
-#define TCS_ATTR_REEL 8u
-#define TCS_ATTR_NAME 16u
+#define TCS_ATTR_EFFECT 1u   /**< transition type, length and name */
+#define TCS_ATTR_EFFECT_2 2u /**< the same as TCS_ATTR_EFFECT */
+#define TCS_ATTR_COMMENT 4u  /**< the clip's comment */
+#define TCS_ATTR_REEL 8u     /**< the clip's reel */
+#define TCS_ATTR_NAME 16u    /**< the clip's name (get only) */
 
 /** The command block of tcsSetMode and the cursor of tcsFindNextClip.
  *  4188 bytes, native byte order. tcsInitMode fills the default record. */
@@ -169,7 +170,7 @@ typedef struct QCLIP {
 typedef struct EDLLINE {
   uint32_t srcIn;               /**< source in of the event */
   uint32_t srcOut;              /**< source out of the event (exclusive) */
-  unsigned char reserved1[16];
+  unsigned char reserved1[16];  /**< zero */
   uint32_t videoMask;           /**< video channels of the event */
   uint32_t audioMask;           /**< audio channels of the event */
   uint32_t thirdMask;           /**< slots 64-95 of the event */
@@ -177,23 +178,23 @@ typedef struct EDLLINE {
   char* nameText;               /**< -> nameTextBuf */
   char* comment;                /**< -> commentBuf */
   char* reel;                   /**< -> reelBuf */
-  unsigned char reserved2[16];
+  unsigned char reserved2[16];  /**< zero */
   uint32_t recIn;               /**< timeline start of the event */
   uint32_t recOut;              /**< timeline end of the event, exclusive */
   char transition;              /**< 'W' with a transition name, else 'C' */
-  unsigned char reserved3[3];
+  unsigned char reserved3[3];   /**< zero */
   uint32_t effectType;          /**< transition code */
   uint32_t effectDuration;      /**< transition length */
-  unsigned char reserved4[64];
+  unsigned char reserved4[64];  /**< zero */
   uint32_t lineConst;           /**< 65520 in every line */
   uint32_t optionWord;          /**< the options record's optionWord */
   char* extraText;              /**< -> extraTextBuf (left empty) */
-  unsigned char reserved5;
-  char clipNameBuf[11];
-  char nameTextBuf[4099];
-  char commentBuf[4609];
-  char reelBuf[65];
-  char extraTextBuf[4611];
+  unsigned char reserved5;      /**< zero */
+  char clipNameBuf[11];         /**< short clip name, at most 10 characters */
+  char nameTextBuf[4099];       /**< clip name, at most 4098 characters */
+  char commentBuf[4609];        /**< comment, at most 4608 characters */
+  char reelBuf[65];             /**< reel, at most 64 characters */
+  char extraTextBuf[4611];      /**< extra text (left empty) */
 } EDLLINE;
 
 #pragma pack(pop)
@@ -246,9 +247,9 @@ typedef struct EDLOPTIONS {
   uint32_t frameRate;              /**< frames per second; 0 means 30 */
   uint32_t dropFrame;              /**< nonzero with rate 30: 29.97 drop-frame */
   char title[256];                 /**< TITLE: line; empty gives a default */
-  unsigned char reserved[4020];
+  unsigned char reserved[4020];    /**< zero */
   uint32_t optionWord;             /**< copied into every EDLLINE */
-  unsigned char reserved2[4236];
+  unsigned char reserved2[4236];   /**< zero */
 } EDLOPTIONS;
 
 TCS_STATIC_ASSERT(sizeof(EDLOPTIONS) == 8528, "EDLOPTIONS is 8528 bytes");
@@ -261,20 +262,20 @@ TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, optionWord) == 4288, "EDLOPTIONS.optionWo
 
 /** Link header of a node of the utility library's doubly linked list. */
 typedef struct QNLISTNODE {
-  struct QNLISTNODE* next;
-  struct QNLISTNODE* prev;
+  struct QNLISTNODE* next; /**< following node, or null */
+  struct QNLISTNODE* prev; /**< preceding node, or null */
 } QNLISTNODE;
 
 /** A doubly linked list with its node count; all zero is the empty list. */
 typedef struct QNLIST {
-  QNLISTNODE* head;
-  QNLISTNODE* tail;
-  unsigned long count;
+  QNLISTNODE* head;   /**< first node, or null */
+  QNLISTNODE* tail;   /**< last node, or null */
+  unsigned long count; /**< number of nodes */
 } QNLIST;
 
 /** A re-entrant critical section, embedded in its owner; opaque. */
 typedef struct QN_CRITICAL_SECTION {
-  TCS_ALIGN(16) unsigned char opaque[64];
+  TCS_ALIGN(16) unsigned char opaque[64]; /**< storage of the platform's lock */
 } QN_CRITICAL_SECTION;
 
 /* ---- Handles and notifications ------------------------------------------- */

@@ -1,0 +1,58 @@
+// The subcommands of the tcs tool. Each returns the exit code or throws a
+// ToolError.
+#ifndef TCSPACE_TOOLS_TCS_COMMANDS_H
+#define TCSPACE_TOOLS_TCS_COMMANDS_H
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tcs_session.h"
+
+// ---- show ----
+void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& events,
+                        const TimecodeMode& mode);
+void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
+                       const std::vector<TimelineEvent>& events, const TimecodeMode& mode);
+
+// ---- at ----
+struct AtRequest {
+  std::string file;
+  std::string timecode;
+  std::string channel = "V1";
+  std::string find = "exact";
+  bool json = false;
+  unsigned fps = 30;
+};
+int runAt(const AtRequest& req, std::ostream& out);
+
+// ---- edit ----
+struct EditRequest {
+  std::string file, output;
+  std::vector<std::string> insert, erase, del, trim, shift;
+  bool ripple = false;
+  std::string channels;
+  unsigned fps = 30;
+};
+int runEdit(const EditRequest& req, std::ostream& out);
+
+// Fills a mode record for a ripple or plain stretch edit (command 7, 8 or 9).
+void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
+                     const ChannelMasks& channels, bool ripple);
+
+// ---- render ----
+struct RenderRange {
+  bool hasFrom = false, hasTo = false;
+  unsigned from = 0, to = 0;
+};
+std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMode& mode,
+                      const std::string& title, RenderRange range);
+
+// ---- demo ----
+int runDemo(const std::string& dir, std::ostream& out);
+
+// Small helpers shared by the commands.
+std::string jsonString(const std::string& s);
+std::string transitionText(const TimelineEvent& ev);
+
+#endif  // TCSPACE_TOOLS_TCS_COMMANDS_H

@@ -1,0 +1,116 @@
+// The tcs tool's link to the library: one space loaded from an EDL, the
+// library's error reports, the clip walk, channel and timecode texts.
+#ifndef TCSPACE_TOOLS_TCS_SESSION_H
+#define TCSPACE_TOOLS_TCS_SESSION_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tcspace.h"
+
+// Exit codes of the tool.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitBadInput = 2;
+
+// A failure that ends the command: its message goes to stderr, its code is
+// the exit code.
+struct ToolError {
+  int code;
+  std::string message;
+};
+
+[[noreturn]] void usageError(std::string message);
+[[noreturn]] void inputError(std::string message);
+
+// The channels of the walk: video V1-V4 (slots 0-3), audio A1-A16 (slots
+// 32-47). Index 0-3 is V1-V4, 4-19 is A1-A16.
+constexpr unsigned kVideoChannels = 4;
+constexpr unsigned kAudioChannels = 16;
+constexpr unsigned kWalkChannels = kVideoChannels + kAudioChannels;
+
+struct ChannelMasks {
+  unsigned video = 0;
+  unsigned audio = 0;
+};
+
+std::string channelName(unsigned index);   // "V1" ... "A16"
+unsigned channelSlot(unsigned index);      // the library's slot
+bool channelInMasks(unsigned index, const ChannelMasks& m);
+// "V1" or "a12"; false for anything else.
+bool parseChannel(std::string_view text, unsigned& index);
+// "V1,V2,A1-A4"; throws a usage error naming the bad part.
+ChannelMasks parseChannelList(std::string_view text);
+ChannelMasks allChannels();
+
+// How the timeline's frames read as timecode.
+struct TimecodeMode {
+  unsigned fps = 30;
+  bool dropFrame = false;
+};
+
+std::string formatTimecode(unsigned frames, const TimecodeMode& mode);
+// "HH:MM:SS:FF", "HH:MM:SS;FF" or a plain frame number; throws a usage
+// error that names `what` on anything else.
+unsigned parseTimecode(std::string_view text, const TimecodeMode& mode, std::string_view what);
+
+// One event of the walk: a clip and every walked channel that plays it from
+// the same frame.
+struct TimelineEvent {
+  unsigned recIn = 0, recOut = 0;  // out exclusive
+  unsigned srcIn = 0, srcOut = 0;
+  ChannelMasks channels;
+  std::string name, reel, clipName, comment;
+  unsigned effectType = 0, effectDuration = 0;
+  std::string effectName;  // empty for a cut
+
+  bool isTransition() const { return !effectName.empty(); }
+  bool isDissolve() const { return isTransition() && effectType == 0; }
+};
+
+// A space of the library, opened for one command, with the reports the
+// library makes while the tool uses it.
+class Session {
+ public:
+  explicit Session(TimecodeMode mode);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Reads an EDL into the space. Throws an input error with the library's
+  // reports when it refuses the file. The title and the FCM mode come along.
+  void load(const std::string& path);
+  // The events of the whole timeline in walk order.
+  std::vector<TimelineEvent> events() const;
+  // Runs one mode record; throws an input error when the library reports.
+  void setMode(TCSMODE& mode, std::string_view what);
+  // Writes the timeline as a CMX 3600 EDL; the file is replaced only whole.
+  void writeEdl(const std::string& path);
+
+  CTimeCodeSpace* space() const { return space_; }
+  const TimecodeMode& mode() const { return mode_; }
+  const std::string& title() const { return title_; }
+  void setTitle(std::string title) { title_ = std::move(title); }
+
+ private:
+  // Throws an input error when the library has reported since the last call.
+  void throwReports(std::string_view context);
+
+  CTimeCodeSpace* space_;
+  TimecodeMode mode_;
+  std::string title_;
+  std::vector<std::string> reports_;
+};
+
+// The command's frame rate option, checked.
+TimecodeMode timecodeMode(unsigned fps);
+
+// Writes `text` to `path` through a temporary file beside it, so `path`
+// holds either its old contents or all of the new ones.
+void writeFileAtomically(const std::string& path, const std::string& text);
+
+// The sample programme that ships in examples/programme.edl.
+const char* tcsSampleEdl();
+
+#endif  // TCSPACE_TOOLS_TCS_SESSION_H

@@ -1,0 +1,192 @@
+// tcs show and tcs at: the timeline as a table or JSON, and the clip at a
+// frame.
+#include <cstdio>
+#include <ostream>
+
+#include "tcs_commands.h"
+
+std::string jsonString(const std::string& s) {
+  std::string r = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': r += "\\\""; break;
+      case '\\': r += "\\\\"; break;
+      case '\n': r += "\\n"; break;
+      case '\t': r += "\\t"; break;
+      case '\r': r += "\\r"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+          r += buf;
+        } else {
+          r += c;
+        }
+    }
+  }
+  return r + "\"";
+}
+
+std::string transitionText(const TimelineEvent& ev) {
+  if (!ev.isTransition()) return "C";
+  char buf[32];
+  if (ev.isDissolve())
+    std::snprintf(buf, sizeof buf, "D %u", ev.effectDuration);
+  else
+    std::snprintf(buf, sizeof buf, "W%03u %u", ev.effectType, ev.effectDuration);
+  return buf;
+}
+
+namespace {
+
+const char* transitionKind(const TimelineEvent& ev) {
+  return !ev.isTransition() ? "cut" : ev.isDissolve() ? "dissolve" : "wipe";
+}
+
+std::string padded(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// The fields of one clip as JSON members (without braces).
+std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
+  std::string channels;
+  for (unsigned i = 0; i < kWalkChannels; ++i)
+    if (channelInMasks(i, ev.channels)) channels += (channels.empty() ? "" : ", ") + jsonString(channelName(i));
+  auto tc = [&](unsigned f) { return jsonString(formatTimecode(f, mode)); };
+  return "\"channels\": [" + channels + "], \"recordIn\": " + tc(ev.recIn) +
+         ", \"recordOut\": " + tc(ev.recOut) + ", \"sourceIn\": " + tc(ev.srcIn) +
+         ", \"sourceOut\": " + tc(ev.srcOut) + ", \"recordInFrame\": " + std::to_string(ev.recIn) +
+         ", \"recordOutFrame\": " + std::to_string(ev.recOut) +
+         ", \"sourceInFrame\": " + std::to_string(ev.srcIn) +
+         ", \"sourceOutFrame\": " + std::to_string(ev.srcOut) + ", \"name\": " + jsonString(ev.name) +
+         ", \"reel\": " + jsonString(ev.reel) + ", \"comment\": " + jsonString(ev.comment) +
+         ", \"transition\": {\"kind\": \"" + transitionKind(ev) +
+         "\", \"code\": " + std::to_string(ev.effectType) +
+         ", \"frames\": " + std::to_string(ev.isTransition() ? ev.effectDuration : 0) +
+         ", \"name\": " + jsonString(ev.effectName) + "}";
+}
+
+}  // namespace
+
+void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& events,
+                        const TimecodeMode& mode) {
+  if (events.empty()) {
+    out << "(no clips)\n";
+    return;
+  }
+  bool first = true;
+  for (unsigned ch = 0; ch < kWalkChannels; ++ch) {
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < events.size(); ++i)
+      if (channelInMasks(ch, events[i].channels)) rows.push_back(i);
+    if (rows.empty()) continue;
+    if (!first) out << "\n";
+    first = false;
+    out << channelName(ch) << "  (" << rows.size() << (rows.size() == 1 ? " clip)\n" : " clips)\n");
+    out << "  #    REC IN       REC OUT      SRC IN       SRC OUT      TRANS     REEL      NAME\n";
+    for (size_t i : rows) {
+      const TimelineEvent& ev = events[i];
+      out << "  " << padded(std::to_string(i + 1), 4) << " " << formatTimecode(ev.recIn, mode)
+          << "  " << formatTimecode(ev.recOut, mode) << "  " << formatTimecode(ev.srcIn, mode)
+          << "  " << formatTimecode(ev.srcOut, mode) << "  " << padded(transitionText(ev), 8)
+          << "  " << padded(ev.reel.empty() ? "-" : ev.reel, 8) << "  " << ev.name << "\n";
+    }
+  }
+}
+
+void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
+                       const std::vector<TimelineEvent>& events, const TimecodeMode& mode) {
+  out << "{\n  \"file\": " << jsonString(file) << ",\n  \"title\": " << jsonString(title)
+      << ",\n  \"fps\": " << mode.fps << ",\n  \"dropFrame\": " << (mode.dropFrame ? "true" : "false")
+      << ",\n  \"clips\": [";
+  for (size_t i = 0; i < events.size(); ++i)
+    out << (i ? ",\n" : "\n") << "    {\"event\": " << i + 1 << ", "
+        << clipJsonMembers(events[i], mode) << "}";
+  out << (events.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+// ---- at -----------------------------------------------------------------------
+
+namespace {
+
+unsigned searchFlags(const std::string& find) {
+  unsigned direction = 0;
+  if (find == "nearest")
+    direction = TCS_FIND_NEAREST;
+  else if (find == "prev")
+    direction = TCS_FIND_PREV;
+  else if (find == "next")
+    direction = TCS_FIND_NEXT;
+  return direction | TCS_RESULT_START;
+}
+
+TimelineEvent eventOf(const CClip& clip, unsigned channel) {
+  TimelineEvent ev;
+  ev.recIn = clip.start;
+  ev.recOut = clip.start + clip.length;
+  ev.srcIn = clip.srcIn;
+  ev.srcOut = clip.srcIn + clip.length;
+  if (channel < kVideoChannels)
+    ev.channels.video = 1u << channel;
+  else
+    ev.channels.audio = 1u << (channel - kVideoChannels);
+  ev.name = clip.nameText ? clip.nameText : "";
+  ev.reel = clip.reel ? clip.reel : "";
+  ev.comment = clip.comment ? clip.comment : "";
+  ev.effectType = clip.effectType;
+  ev.effectDuration = clip.effectDuration;
+  ev.effectName = clip.effectName;
+  return ev;
+}
+
+}  // namespace
+
+int runAt(const AtRequest& req, std::ostream& out) {
+  unsigned channel = 0;
+  if (!parseChannel(req.channel, channel))
+    usageError("unknown channel '" + req.channel + "' (use V1-V4 or A1-A16)");
+  Session session(timecodeMode(req.fps));
+  session.load(req.file);
+  const TimecodeMode& mode = session.mode();
+  const unsigned tc = parseTimecode(req.timecode, mode, "timecode");
+  const unsigned slot = channelSlot(channel);
+
+  CClip* found = nullptr;
+  const unsigned r = tcsFindClip(session.space(), searchFlags(req.find), tc, &found, slot);
+  const bool hasClip = r != TCS_NOT_FOUND && found;
+  CClip* covering = nullptr;
+  const unsigned source = hasClip ? tcsTranslate(session.space(), 0, tc, &covering, slot) : TCS_NOT_FOUND;
+  const bool covers = source != TCS_NOT_FOUND && covering == found;
+
+  if (req.json) {
+    out << "{\"channel\": " << jsonString(channelName(channel))
+        << ", \"frame\": " << jsonString(formatTimecode(tc, mode)) << ", \"frameNumber\": " << tc
+        << ", \"find\": " << jsonString(req.find) << ", \"found\": " << (hasClip ? "true" : "false");
+    if (hasClip) {
+      out << ", \"covers\": " << (covers ? "true" : "false") << ", \"clip\": {"
+          << clipJsonMembers(eventOf(*found, channel), mode) << "}";
+      if (covers)
+        out << ", \"sourceFrame\": " << jsonString(formatTimecode(source, mode))
+            << ", \"sourceFrameNumber\": " << source;
+    }
+    out << "}\n";
+    return kExitOk;
+  }
+  out << channelName(channel) << " at " << formatTimecode(tc, mode) << ": ";
+  if (!hasClip) {
+    out << "no clip (" << req.find << ")\n";
+    return kExitOk;
+  }
+  const TimelineEvent ev = eventOf(*found, channel);
+  out << (ev.name.empty() ? "(unnamed clip)" : "\"" + ev.name + "\"") << "\n"
+      << "  record      " << formatTimecode(ev.recIn, mode) << " - " << formatTimecode(ev.recOut, mode)
+      << "\n  source      " << formatTimecode(ev.srcIn, mode) << " - " << formatTimecode(ev.srcOut, mode)
+      << "\n  reel        " << (ev.reel.empty() ? "-" : ev.reel) << "\n  transition  "
+      << transitionText(ev) << (ev.isTransition() ? " (" + ev.effectName + ")" : "") << "\n";
+  if (covers)
+    out << "  plays       source frame " << formatTimecode(source, mode) << " (frame " << source << ")\n";
+  else
+    out << "  plays       nothing at this frame; the " << req.find << " clip is shown\n";
+  return kExitOk;
+}
