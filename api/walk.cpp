@@ -7,8 +7,8 @@
 // of the clip returned last. When none does, a second pass forgets the done
 // channels and searches again from the frame after `position`.
 //
-// Each channel search holds the space's lock only for itself, so a step is
-// not atomic against edits on other threads.
+// A step holds the space's lock throughout (its searches take it again), so
+// other threads' edits fall between steps, never inside one.
 #include <array>
 
 #include "api/api_internal.h"
@@ -191,5 +191,9 @@ unsigned WalkStep::Run(bool resetMasks, CClip* out) {
 
 extern "C" TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode, bool resetMasks,
                                             CClip* out) {
+  // The step reads the clips its searches found (ends, source points,
+  // names, the copy into `out`); an edit on another thread could destroy
+  // them between two searches, so the whole step holds the lock.
+  CriticalSectionLock guard(&space->lock);
   return WalkStep(space, mode).Run(resetMasks, out);
 }

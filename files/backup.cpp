@@ -204,12 +204,29 @@ void deleteOrReport(const char* path, unsigned& result) {
   ErrOut("Can not delete file %s", path);
 }
 
+// Makes an empty file at `path`; false (and no file) when it cannot.
+bool createEmpty(const char* path) {
+  const QNHANDLE h = qnOSCreateFile(path, QN_GENERIC_WRITE, QN_FILE_SHARE_READ, nullptr,
+                                    QN_CREATE_ALWAYS, 0, nullptr);
+  if (h == QN_INVALID_HANDLE) return false;
+  if (qnOSCloseFile(h)) return true;
+  qnOSDeleteFile(path);
+  return false;
+}
+
 // Moves backup `from` to the name `to`. False when its contents could not
 // reach `to`; `from` is then left as it was.
 bool moveBackup(const char* from, const char* to, unsigned& result) {
   if (!qnOSFileExists(from)) return true;
   if (qnOSRenameFile(from, to) == 0) return true;
-  if (!qnOSFileExists(to) || !copyFileContentsChecked(to, from)) return false;
+  // Where the rename fails the contents are copied, into a new file when
+  // `to` is free, so that no gap opens in the numbering.
+  const bool made = !qnOSFileExists(to);
+  if (made && !createEmpty(to)) return false;
+  if (!copyFileContentsChecked(to, from)) {
+    if (made) qnOSDeleteFile(to);
+    return false;
+  }
   // The contents are at `to` now; a copy left behind at `from` only
   // duplicates them.
   deleteOrReport(from, result);

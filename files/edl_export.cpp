@@ -105,8 +105,16 @@ extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path,
   const EDLOPTIONS opts = options ? *options : defaultOptions();
   EDLHANDLE h = edlOpen(path, QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &opts);
   if (!h) return kExportFailed;
-  auto line = newLineRecord(opts.optionWord);
-  const bool written = writeEvents(space, h, *line);
+  bool written = false;
+  try {
+    auto line = newLineRecord(opts.optionWord);
+    written = writeEvents(space, h, *line);
+  } catch (...) {
+    // A failed allocation abandons the EDL: the target stays as it was.
+    edlWriteLine(h, nullptr);
+    edlClose(h);
+    throw;
+  }
   // Closing after a failed line only releases the writer: it never moves an
   // incomplete EDL over the target.
   const bool closed = edlClose(h) == 0;

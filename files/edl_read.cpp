@@ -20,13 +20,18 @@ unsigned fail(unsigned code) {
 // Reads the whole file through the platform's file calls. On failure
 // returns false with the platform's error code in `error`.
 bool readWholeFile(const char* path, std::string& text, unsigned& error) {
+  std::string chunk(kReadChunk, '\0');
   QNHANDLE h = qnOSCreateFile(path, QN_GENERIC_READ, QN_FILE_SHARE_READ, nullptr, QN_OPEN_EXISTING,
                               0, nullptr);
   if (h == QN_INVALID_HANDLE) {
     error = qnOSGetLastError();
     return false;
   }
-  std::string chunk(kReadChunk, '\0');
+  // Closes the file also when the text cannot grow (std::bad_alloc).
+  struct Closer {
+    QNHANDLE h;
+    ~Closer() { qnOSCloseFile(h); }
+  } closer{h};
   bool ok = true;
   for (;;) {
     unsigned done = 0;
@@ -38,7 +43,6 @@ bool readWholeFile(const char* path, std::string& text, unsigned& error) {
     if (done == 0) break;
     text.append(chunk, 0, done);
   }
-  qnOSCloseFile(h);
   return ok;
 }
 

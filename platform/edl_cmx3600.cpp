@@ -261,21 +261,30 @@ EDLHANDLE cmxOpen(const char* path, unsigned access, unsigned disposition,
   w->path = path;
   w->fps = fps;
   w->dropFrame = edlUsesDropFrame(fps, opt.dropFrame != 0);
-  w->file = createTemp(w->path, w->tempPath);
-  if (w->file == QN_INVALID_HANDLE) return nullptr;
-
+  // The header is built before the file is made: a failed allocation then
+  // leaves no temporary file behind.
   std::string title = lineSafe(boundedText(opt.title, sizeof opt.title));
   emit(*w, "TITLE: " + (title.empty() ? std::string(kDefaultTitle) : title));
   emit(*w, w->dropFrame ? "FCM: DROP FRAME" : "FCM: NON-DROP FRAME");
   emit(*w, "");
+  w->file = createTemp(w->path, w->tempPath);
+  if (w->file == QN_INVALID_HANDLE) return nullptr;
   return w.release();
 }
 
 unsigned cmxWriteLine(EDLHANDLE h, const EDLLINE* line) {
-  if (!h || !line) return 1;
+  if (!h) return 1;
   CmxWriter& w = *static_cast<CmxWriter*>(h);
+  // A null line abandons the EDL: the close then discards it.
+  if (!line) w.failed = true;
   if (w.failed) return 1;
-  writeEvent(w, *line);
+  try {
+    writeEvent(w, *line);
+  } catch (...) {
+    // A line cut short by a failed allocation must never reach the target.
+    w.failed = true;
+    throw;
+  }
   if (w.out.size() >= kFlushAt) writeAll(w);
   return w.failed ? 1 : 0;
 }

@@ -139,7 +139,9 @@ struct EDLWriterOps {
   // it cannot be opened.
   EDLHANDLE (*open)(const char* path, unsigned access, unsigned disposition,
                     const EDLOPTIONS* options);
-  // Writes the line as the next event; 0 on success.
+  // Writes the line as the next event; 0 on success. A null line abandons
+  // the EDL: every later line fails and the close leaves the target as it
+  // was.
   unsigned (*writeLine)(EDLHANDLE h, const EDLLINE* line);
   // Completes and closes the EDL; 0 when the whole file reached its path.
   unsigned (*close)(EDLHANDLE h);

@@ -105,14 +105,14 @@ CClip* CTimeCodeSpace::__DelClipFromList(CClip* clip) {
   CClip* sameSource = clipHead;
   while (sameSource && sameSource->id != clip->id) sameSource = sameSource->next;
 
-  // The current clip must never name a destroyed clip.
+  noteClipDeleted(this, clip);
+  notify(delCallback, delUserData, this, clip, kDelWarning);
+  // The current clip must never name a destroyed clip. Checked after the
+  // notification: a search from inside it can still find this clip's entry.
   if (curClip.clip == clip) {
     curClip.clip = nullptr;
     clipActive = 0;
   }
-
-  noteClipDeleted(this, clip);
-  notify(delCallback, delUserData, this, clip, kDelWarning);
   delete clip;
   return sameSource;
 }

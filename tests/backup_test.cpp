@@ -443,17 +443,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   FaultCase::Restored, {}, kInjected,
                   "Can not delete file ", "show.000.lst"},
-        FaultCase{"MoveFailsSoTheRestStayUnderTheirNumbers", 1,
+        FaultCase{"MoveRenameFailsSoItIsCopiedIntoANewFile", 1,
                   [](Faults& f) {
                     f.failRename = [](const std::string& from, const std::string&) {
                       return from == "show.003.lst";
                     };
                   },
-                  FaultCase::Restored,
-                  {{"show.002.lst", ""},
-                   {"show.003.lst", "generation four, longer than the rest"},
-                   {"show.004.lst", "g5"}},
-                  kNoResult, nullptr, nullptr},
+                  FaultCase::Restored, {}, kNoResult, nullptr, nullptr},
         FaultCase{"MoveCopyBreaksOffSoTheRestStay", 3,
                   [](Faults& f) {
                     f.failDeleteOnce = "show.000.lst";

@@ -1,0 +1,162 @@
+// Concurrency: many threads search, edit, lay and walk one space at once
+// (run under ThreadSanitizer by TCS_SANITIZE=thread scripts/test), and
+// notifications call back into the space from the notifying thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <random>
+#include <vector>
+
+#include "support/invariants.h"
+#include "support/recording_space.h"
+
+namespace {
+
+constexpr int kThreads = 16;
+constexpr int kOpsPerThread = 400;
+
+// Searches the same space from inside the add notification (lock held).
+int searchOnAdd(void* count, CTimeCodeSpace* space, CClip*) {
+  CClip* found = nullptr;
+  tcsFindClip(space, TCS_FIND_NEXT | TCS_RESULT_START, 0, &found, 0);
+  static_cast<std::atomic<unsigned>*>(count)->fetch_add(1);
+  return 0;
+}
+
+void layClip(CTimeCodeSpace* space, std::mt19937& rng, unsigned channel) {
+  CClip c = makeClip(rng() % 50, rng() % 2000, 1 + rng() % 200, rng() % 5000);
+  c.SetName(rng() % 2 ? "a" : "b");
+  tcsAddClip(space, &c, channel);
+}
+
+// One worker: a bounded, seeded mix of the calls that lock the space.
+// tcsGetCurClip and the attribute commands read the shared current clip or
+// a found clip without the lock by design and stay out.
+void work(CTimeCodeSpace* space, unsigned seed) {
+  std::mt19937 rng(seed);
+  static const unsigned kChannels[] = {0, 1, 2, 3, 32, 33, 34, 35};
+  TCSMODE cursor{};
+  cursor.outPoint = 0xFFFFFFFFu;
+  for (int i = 0; i < kOpsPerThread; ++i) {
+    const unsigned channel = kChannels[rng() % 8];
+    const unsigned tc = rng() % 2500;
+    CClip* found = nullptr;
+    CPlayClip entry;
+    switch (rng() % 8) {
+      case 0:
+        tcsFindClip(space, (rng() % 2 ? TCS_FIND_NEAREST : TCS_FIND_NEXT) | TCS_RESULT_START, tc,
+                    &found, channel);
+        break;
+      case 1:
+        tcsTranslate(space, TCS_FIND_NEAREST, tc, &found, channel);
+        break;
+      case 2:
+        space->FindPlayClip(TCS_FIND_PREV | TCS_RESULT_END, tc, entry, channel);
+        break;
+      case 3: {
+        TCSMODE mode;
+        tcsInitMode(&mode);
+        mode.command = rng() % 2 ? TCS_CMD_ERASE : TCS_CMD_DELETE;
+        mode.modeFlags = TCS_MODE_HAS_MASKS | TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT |
+                         (rng() % 2 ? TCS_EDIT_RIPPLE : 0);
+        mode.videoMask = rng() % 16;
+        mode.audioMask = rng() % 16;
+        mode.inPoint = tc;
+        mode.outPoint = tc + 1 + rng() % 100;
+        tcsSetMode(space, &mode);
+        break;
+      }
+      case 4:
+        space->ModifyRange(tc, tc + 1 + rng() % 50, rng() % 16, rng() % 16,
+                           TCS_EDIT_INSERT | (rng() % 2 ? TCS_EDIT_RIPPLE : 0));
+        break;
+      case 5:
+      case 6:
+        layClip(space, rng, channel);
+        break;
+      default: {
+        CClip out;
+        if (tcsFindNextClip(space, &cursor, rng() % 2, rng() % 2 ? &out : nullptr) ==
+            TCS_NOT_FOUND) {
+          cursor = TCSMODE{};
+          cursor.outPoint = 0xFFFFFFFFu;
+        }
+        break;
+      }
+    }
+  }
+}
+
+TEST(ConcurrencyTest, SixteenThreadsOnOneSpace) {
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+  std::atomic<unsigned> adds{0};
+  tcsSetAddCallback(space, &adds, searchOnAdd);
+  std::mt19937 rng(1);
+  for (int i = 0; i < 60; ++i) layClip(space, rng, i % 4 + (i % 2 ? 32 : 0));
+
+  std::vector<std::future<void>> workers;
+  for (int t = 0; t < kThreads; ++t)
+    workers.push_back(std::async(std::launch::async, work, space, 1000u + t));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (auto& w : workers) {
+    if (w.wait_until(deadline) != std::future_status::ready) {
+      // A deadlock: the workers can never be joined.
+      std::fprintf(stderr, "the workers did not finish: deadlock\n");
+      std::_Exit(1);
+    }
+    w.get();
+  }
+  EXPECT_EQ(checkSpaceInvariants(*space), "");
+  EXPECT_GT(adds.load(), 60u);
+  EXPECT_EQ(tcsClose(space), 0u);
+}
+
+// A delete notification that searches the channel of the clip being deleted
+// finds that clip's entry, still present while it runs. The current clip
+// must not keep the destroyed clip afterwards.
+int searchDeletedChannel(void*, CTimeCodeSpace* space, CClip* clip) {
+  CClip* found = nullptr;
+  tcsFindClip(space, TCS_RESULT_START, clip->start, &found, clip->channel);
+  return 0;
+}
+
+TEST(NotificationReentryTest, SearchFromDeleteNotificationLeavesNoDeadCurrentClip) {
+  RecordingSpace rs;
+  CClip first = makeClip(1, 100, 50);
+  tcsAddClip(&rs.space, &first, 0);
+  tcsSetDelCallback(&rs.space, nullptr, searchDeletedChannel);
+  CClip cover = makeClip(2, 100, 50);
+  tcsAddClip(&rs.space, &cover, 0);  // deletes clip 1, announcing it
+  if (tcsClipActive(&rs.space)) {
+    ASSERT_NE(rs.space.curClip.clip, nullptr);
+    EXPECT_EQ(rs.space.curClip.clip->id, 2u);
+  }
+  CClip copy;
+  if (tcsGetCurClip(&rs.space, &copy) == 0) {
+    EXPECT_EQ(copy.id, 2u);
+  }
+  EXPECT_EQ(checkSpaceInvariants(rs.space), "");
+  tcsSetDelCallback(&rs.space, nullptr, nullptr);
+}
+
+// An add notification that searches the same space runs on the adding
+// thread with the lock held; the lay completes.
+TEST(NotificationReentryTest, SearchFromAddNotificationCompletes) {
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+  std::atomic<unsigned> adds{0};
+  tcsSetAddCallback(space, &adds, searchOnAdd);
+  CClip outer = makeClip(1, 0, 300);
+  ASSERT_EQ(tcsAddClip(space, &outer, 0), 0u);
+  CClip inner = makeClip(2, 100, 50);  // splits clip 1: two adds
+  ASSERT_EQ(tcsAddClip(space, &inner, 0), 0u);
+  EXPECT_EQ(adds.load(), 3u);
+  CClip* found = nullptr;
+  EXPECT_EQ(tcsFindClip(space, TCS_RESULT_START, 120, &found, 0), 100u);
+  EXPECT_EQ(checkSpaceInvariants(*space), "");
+  tcsClose(space);
+}
+
+}  // namespace
