@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/error_capture.h"
+#include "support/mode_record.h"
 #include "tcspace.h"
 
 namespace {
@@ -19,19 +20,6 @@ constexpr unsigned kFields = TCS_MODE_HAS_MASKS | TCS_MODE_HAS_IN | TCS_MODE_HAS
 
 using Ranges = std::vector<std::pair<unsigned, unsigned>>;  // start, length
 
-TCSMODE defaultRecord() {
-  TCSMODE mode;
-  std::memset(&mode, 0, sizeof mode);
-  mode.magic = TCS_MODE_MAGIC;
-  mode.size = TCS_MODE_SIZE;
-  mode.reserved2 = kNone;
-  mode.command = 22;
-  mode.subCode = 0x7FFFFFFF;
-  mode.videoMask = mode.audioMask = mode.thirdMask = kNone;
-  mode.queryCode = mode.position = mode.inPoint = mode.outPoint = kNone;
-  return mode;
-}
-
 TCSMODE edit(unsigned command, unsigned flags, unsigned videoMask, unsigned audioMask) {
   TCSMODE mode = defaultRecord();
   mode.command = command;
@@ -40,8 +28,6 @@ TCSMODE edit(unsigned command, unsigned flags, unsigned videoMask, unsigned audi
   mode.audioMask = audioMask;
   return mode;
 }
-
-bool sameBytes(const TCSMODE& a, const TCSMODE& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class DispatchEdit : public ::testing::Test {
  protected:

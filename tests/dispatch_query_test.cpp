@@ -14,24 +14,12 @@
 
 #include "platform/platform.h"
 #include "support/error_capture.h"
+#include "support/mode_record.h"
 #include "tcspace.h"
 
 namespace {
 
 constexpr unsigned kNone = 0xFFFFFFFFu;
-
-TCSMODE defaultRecord() {
-  TCSMODE mode;
-  std::memset(&mode, 0, sizeof mode);
-  mode.magic = TCS_MODE_MAGIC;
-  mode.size = TCS_MODE_SIZE;
-  mode.reserved2 = kNone;
-  mode.command = 22;
-  mode.subCode = 0x7FFFFFFF;
-  mode.videoMask = mode.audioMask = mode.thirdMask = kNone;
-  mode.queryCode = mode.position = mode.inPoint = mode.outPoint = kNone;
-  return mode;
-}
 
 TCSMODE query(unsigned command, unsigned code, unsigned position, unsigned subCode = 0) {
   TCSMODE mode = defaultRecord();
@@ -41,8 +29,6 @@ TCSMODE query(unsigned command, unsigned code, unsigned position, unsigned subCo
   mode.subCode = subCode;
   return mode;
 }
-
-bool sameBytes(const TCSMODE& a, const TCSMODE& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 class DispatchQuery : public ::testing::Test {
  protected:
