@@ -50,20 +50,11 @@ unsigned getAttribute(CTimeCodeSpace* space, TCSMODE* mode) {
   if (!clip) return found;
   switch (mode->subCode) {
     case TCS_ATTR_EFFECT:
-    case TCS_ATTR_EFFECT_2:
-      getEffect(clip, mode);
-      break;
-    case TCS_ATTR_COMMENT:
-      getText(clip, clip->comment, mode);
-      break;
-    case TCS_ATTR_REEL:
-      getText(clip, clip->reel, mode);
-      break;
-    case TCS_ATTR_NAME:
-      getText(clip, clip->nameText, mode);
-      break;
-    default:
-      break;
+    case TCS_ATTR_EFFECT_2: getEffect(clip, mode); break;
+    case TCS_ATTR_COMMENT: getText(clip, clip->comment, mode); break;
+    case TCS_ATTR_REEL: getText(clip, clip->reel, mode); break;
+    case TCS_ATTR_NAME: getText(clip, clip->nameText, mode); break;
+    default: break;
   }
   return found;
 }
@@ -76,17 +67,10 @@ unsigned setAttribute(CTimeCodeSpace* space, TCSMODE* mode) {
   std::string text = recordText(*mode, 0);
   switch (mode->subCode) {
     case TCS_ATTR_EFFECT:
-    case TCS_ATTR_EFFECT_2:
-      clip->SetEffect(mode->inPoint, text.data(), mode->outPoint);
-      break;
-    case TCS_ATTR_COMMENT:
-      clip->SetComment(text.c_str());
-      break;
-    case TCS_ATTR_REEL:
-      clip->SetReel(text.c_str());
-      break;
-    default:
-      return found;
+    case TCS_ATTR_EFFECT_2: clip->SetEffect(mode->inPoint, text.data(), mode->outPoint); break;
+    case TCS_ATTR_COMMENT: clip->SetComment(text.c_str()); break;
+    case TCS_ATTR_REEL: clip->SetReel(text.c_str()); break;
+    default: return found;
   }
   mode->position = 1;
   space->StampChange();
@@ -120,14 +104,10 @@ unsigned dispatchGet(CTimeCodeSpace* space, TCSMODE* mode) {
           tcsFindNextClip(space, mode, mode->queryCode == TCS_QUERY_NEXT_RESET, nullptr);
       return start == TCS_NOT_FOUND ? kNoResult : start;
     }
-    case TCS_QUERY_ATTRIBUTE:
-      return getAttribute(space, mode);
-    case TCS_QUERY_CHANGE_TIME:
-      return space->GetLastChangeMs(&mode->inPoint);
-    case TCS_QUERY_BACKUP:
-      return tcsGetNumberOfBackUpsAvailable(space);
-    default:
-      return kNoResult;
+    case TCS_QUERY_ATTRIBUTE: return getAttribute(space, mode);
+    case TCS_QUERY_CHANGE_TIME: return space->GetLastChangeMs(&mode->inPoint);
+    case TCS_QUERY_BACKUP: return tcsGetNumberOfBackUpsAvailable(space);
+    default: return kNoResult;
   }
 }
 
@@ -136,14 +116,10 @@ unsigned dispatchSet(CTimeCodeSpace* space, TCSMODE* mode) {
     case TCS_QUERY_NEXT:
     case TCS_QUERY_NEXT_RESET:
       return tcsFindNextClip(space, mode, mode->queryCode == TCS_QUERY_NEXT_RESET, nullptr);
-    case TCS_QUERY_ATTRIBUTE:
-      return setAttribute(space, mode);
-    case TCS_QUERY_CHANGE_TIME:
-      return setChangeTime(space, mode);
-    case TCS_QUERY_BACKUP:
-      return restoreBackup(space, mode);
-    default:
-      return kNoResult;
+    case TCS_QUERY_ATTRIBUTE: return setAttribute(space, mode);
+    case TCS_QUERY_CHANGE_TIME: return setChangeTime(space, mode);
+    case TCS_QUERY_BACKUP: return restoreBackup(space, mode);
+    default: return kNoResult;
   }
 }
 

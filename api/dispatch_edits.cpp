@@ -120,15 +120,10 @@ unsigned dispatchEdit(CTimeCodeSpace* space, TCSMODE* mode) {
   qnOSCopyMemory(&work, mode, std::min<uint32_t>(mode->size, sizeof work));
 
   switch (mode->command) {
-    case TCS_CMD_INSERT:
-      return insertCommand(space, mode, work);
-    case TCS_CMD_ERASE:
-      return eraseCommand(space, work);
-    case TCS_CMD_DELETE:
-      return deleteCommand(space, work);
-    case TCS_CMD_TRIM:
-      return trimCommand(space, work);
-    default:
-      return 0;
+    case TCS_CMD_INSERT: return insertCommand(space, mode, work);
+    case TCS_CMD_ERASE: return eraseCommand(space, work);
+    case TCS_CMD_DELETE: return deleteCommand(space, work);
+    case TCS_CMD_TRIM: return trimCommand(space, work);
+    default: return 0;
   }
 }

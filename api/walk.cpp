@@ -64,7 +64,7 @@ class WalkStep {
       : space_(space),
         mode_(mode),
         flags_((mode->modeFlags & TCS_MODE_HAS_SEARCH) && mode->subCode ? mode->subCode
-                                                                         : kDefaultSearch),
+                                                                        : kDefaultSearch),
         doneVideo_(mode->videoMask),
         doneAudio_(mode->audioMask),
         scan_(mode->position),

@@ -18,8 +18,8 @@ int onAdd(void* userData, CTimeCodeSpace*, CClip* clip) {
   return 0;  // nonzero would refuse the clip
 }
 
-void lay(CTimeCodeSpace* space, const char* name, const char* reel, unsigned start,
-         unsigned length, unsigned srcIn, unsigned channel) {
+void lay(CTimeCodeSpace* space, const char* name, const char* reel, unsigned start, unsigned length,
+         unsigned srcIn, unsigned channel) {
   CClip clip;
   clip.start = start;
   clip.length = length;
@@ -34,7 +34,8 @@ void lay(CTimeCodeSpace* space, const char* name, const char* reel, unsigned sta
 // from the end of the timeline backwards.
 unsigned channelEnd(CTimeCodeSpace* space, unsigned channel) {
   CClip* clip = nullptr;
-  const unsigned end = tcsFindClip(space, TCS_FIND_PREV | TCS_RESULT_END, TCS_TC_MAX - 1, &clip, channel);
+  const unsigned end =
+      tcsFindClip(space, TCS_FIND_PREV | TCS_RESULT_END, TCS_TC_MAX - 1, &clip, channel);
   return end == TCS_NOT_FOUND ? 0 : end;
 }
 

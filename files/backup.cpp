@@ -123,7 +123,8 @@ bool readAll(QNHANDLE h, Buffer& buffer) {
   unsigned got = 0;
   while (got < size) {
     unsigned done = 0;
-    if (!qnOSReadFile(h, buffer.data() + got, size - got, &done, nullptr) || done == 0) return false;
+    if (!qnOSReadFile(h, buffer.data() + got, size - got, &done, nullptr) || done == 0)
+      return false;
     got += done < size - got ? done : size - got;
   }
   return true;
@@ -296,8 +297,7 @@ extern "C" unsigned tcsGetNumberOfBackUpsAvailable(CTimeCodeSpace* space) {
   return space ? backupCount(space->fileName) : 0;
 }
 
-extern "C" unsigned tcsSetBackUpRestore(CTimeCodeSpace* space, unsigned generation,
-                                        char* outPath) {
+extern "C" unsigned tcsSetBackUpRestore(CTimeCodeSpace* space, unsigned generation, char* outPath) {
   return space ? backupRestore(space->fileName, generation, outPath) : kNoResult;
 }
 

@@ -42,8 +42,7 @@ bool comesBefore(const LineKey& a, const LineKey& b) {
 
 // Slots still to come at the cursor frame are those below this bound.
 unsigned slotBound(unsigned cursorChannel) {
-  return cursorChannel == 0 || cursorChannel > TCS_MAX_CHANNELS ? TCS_MAX_CHANNELS
-                                                                 : cursorChannel;
+  return cursorChannel == 0 || cursorChannel > TCS_MAX_CHANNELS ? TCS_MAX_CHANNELS : cursorChannel;
 }
 
 // The first entry after the cursor, in the reader's order. Lock held.
@@ -123,8 +122,7 @@ extern "C" TCS_API unsigned _tcsAddEdlLine(CTimeCodeSpace* space, const QCLIP* l
   return 0;
 }
 
-extern "C" TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void*,
-                                           int restart) {
+extern "C" TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void*, int restart) {
   if (!space || !line) return fail(TCSERR_INVALID_PARAM);
   char* const clipName = line->clipName;
   char* const nameText = line->nameText;

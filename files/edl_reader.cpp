@@ -106,7 +106,8 @@ void Cmx3600Parser::parseLine(std::string_view line, unsigned lineNumber) {
       dropFrame_ = false;
     else
       fail("unknown FCM mode '" + std::string(mode) + "'");
-    if (dropFrame_ && !edlUsesDropFrame(fps_, true)) note("drop frame needs 30 fps: read as non-drop");
+    if (dropFrame_ && !edlUsesDropFrame(fps_, true))
+      note("drop frame needs 30 fps: read as non-drop");
     info_.dropFrame = dropFrame_;
   } else if (body[0] == '*') {
     parseComment(body);
@@ -122,7 +123,8 @@ void Cmx3600Parser::parseLine(std::string_view line, unsigned lineNumber) {
 unsigned Cmx3600Parser::timecode(std::string_view tc) const {
   unsigned frames = 0;
   EdlTimecodeError e = edlTimecodeToFrames(tc, fps_, dropFrame_, frames);
-  if (e != EdlTimecodeError::None) fail(std::string(edlTimecodeErrorText(e)) + " '" + std::string(tc) + "'");
+  if (e != EdlTimecodeError::None)
+    fail(std::string(edlTimecodeErrorText(e)) + " '" + std::string(tc) + "'");
   if (frames > TCS_TC_MAX) fail("frame past 10692000 in timecode '" + std::string(tc) + "'");
   return frames;
 }
@@ -147,7 +149,8 @@ void Cmx3600Parser::parseEvent(std::string_view line) {
   bool isKey = tr == "K" || tr == "KB" || tr == "KO";
   if (tr == "K" && i < t.size() && (t[i] == "B" || t[i] == "O")) ++i;
   bool isWipe = tr.size() == 4 && tr[0] == 'W' && allDigits(tr.substr(1));
-  if (tr != "C" && tr != "D" && !isWipe && !isKey) fail("unknown transition '" + std::string(tr) + "'");
+  if (tr != "C" && tr != "D" && !isWipe && !isKey)
+    fail("unknown transition '" + std::string(tr) + "'");
   unsigned duration = 0;
   if (tr != "C") {
     if (i < t.size() && allDigits(t[i]) && t[i].size() <= 3) {

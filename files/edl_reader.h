@@ -11,10 +11,10 @@ struct EdlEvent {
   unsigned srcIn = 0, srcOut = 0;  // source frames, out exclusive
   unsigned recIn = 0, recOut = 0;  // timeline frames, out exclusive
   unsigned videoMask = 0, audioMask = 0, thirdMask = 0;
-  std::string reel;      // empty for a clip without reel ("AX")
-  std::string nameText;  // "* FROM CLIP NAME:" (or "* TO CLIP NAME:" of a transition)
-  std::string clipName;  // short clip name
-  std::string comment;   // "* COMMENT:" lines, joined by '\n'
+  std::string reel;       // empty for a clip without reel ("AX")
+  std::string nameText;   // "* FROM CLIP NAME:" (or "* TO CLIP NAME:" of a transition)
+  std::string clipName;   // short clip name
+  std::string comment;    // "* COMMENT:" lines, joined by '\n'
   char transition = 'C';  // 'W' when the event begins with a transition
   unsigned effectType = 0;
   unsigned effectDuration = 0;
@@ -36,7 +36,7 @@ struct EdlNote {
 
 struct EdlParseInfo {
   std::string title;
-  bool dropFrame = false;  // as the last FCM: line set it
+  bool dropFrame = false;      // as the last FCM: line set it
   std::vector<EdlNote> notes;  // lines skipped and how unusual lines were read
 };
 
@@ -44,7 +44,6 @@ struct EdlParseInfo {
 // until an FCM: line changes it. On error returns false with the line and
 // the message in `err`; `out` then holds the events before that line.
 bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
-                     std::vector<EdlEvent>& out, EdlParseError& err,
-                     EdlParseInfo* info = nullptr);
+                     std::vector<EdlEvent>& out, EdlParseError& err, EdlParseInfo* info = nullptr);
 
 #endif  // TCSPACE_FILES_EDL_READER_H

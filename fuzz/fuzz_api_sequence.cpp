@@ -36,16 +36,25 @@ int onDelete(void*, CTimeCodeSpace* space, CClip*) {
 
 unsigned searchFlags(FuzzedDataProvider& in) {
   if (in.ConsumeBool()) return in.ConsumeIntegral<unsigned>();
-  static const unsigned kDirections[] = {0, TCS_FIND_NEAREST, TCS_FIND_PREV, TCS_FIND_NEXT,
-                                         TCS_FIND_NEXT_ALT, TCS_FIND_NEXT | TCS_FIND_NEAREST, 2};
-  static const unsigned kResults[] = {TCS_RESULT_END,   TCS_RESULT_START, TCS_RESULT_LAST,
+  static const unsigned kDirections[] = {0,
+                                         TCS_FIND_NEAREST,
+                                         TCS_FIND_PREV,
+                                         TCS_FIND_NEXT,
+                                         TCS_FIND_NEXT_ALT,
+                                         TCS_FIND_NEXT | TCS_FIND_NEAREST,
+                                         2};
+  static const unsigned kResults[] = {TCS_RESULT_END,    TCS_RESULT_START, TCS_RESULT_LAST,
                                       TCS_RESULT_LENGTH, TCS_RESULT_FRAME, TCS_RESULT_SOURCE};
   return in.PickValueInArray(kDirections) | in.PickValueInArray(kResults);
 }
 
 unsigned editFlags(FuzzedDataProvider& in) {
-  static const unsigned kKinds[] = {0, TCS_EDIT_INSERT, TCS_EDIT_ERASE, TCS_EDIT_DELETE,
-                                    TCS_EDIT_INSERT | TCS_EDIT_ERASE, TCS_EDIT_KIND_MASK};
+  static const unsigned kKinds[] = {0,
+                                    TCS_EDIT_INSERT,
+                                    TCS_EDIT_ERASE,
+                                    TCS_EDIT_DELETE,
+                                    TCS_EDIT_INSERT | TCS_EDIT_ERASE,
+                                    TCS_EDIT_KIND_MASK};
   return in.PickValueInArray(kKinds) | (in.ConsumeBool() ? TCS_EDIT_RIPPLE : 0);
 }
 
@@ -61,8 +70,9 @@ void fillClip(FuzzedDataProvider& in, CClip& clip) {
   clip.audioMask = fuzz::mask(in);
   static const char* const kNames[] = {nullptr, "a", "b", "intro"};
   if (const char* name = in.PickValueInArray(kNames)) clip.SetName(name);
-  if (in.ConsumeBool()) clip.SetEffect(in.ConsumeIntegralInRange<unsigned>(0, 210), nullptr,
-                                       in.ConsumeIntegralInRange<unsigned>(0, 30));
+  if (in.ConsumeBool())
+    clip.SetEffect(in.ConsumeIntegralInRange<unsigned>(0, 210), nullptr,
+                   in.ConsumeIntegralInRange<unsigned>(0, 30));
 }
 
 class Sequence {
@@ -129,7 +139,8 @@ const char* Sequence::LineIn() {
   line.nameText = in_.ConsumeBool() ? name : nullptr;
   line.reel = reel;
   line.effectType = in_.ConsumeIntegralInRange<unsigned>(0, 210);
-  line.effectDuration = in_.ConsumeBool() ? 0xFFFFFFFFu : in_.ConsumeIntegralInRange<unsigned>(0, 40);
+  line.effectDuration =
+      in_.ConsumeBool() ? 0xFFFFFFFFu : in_.ConsumeIntegralInRange<unsigned>(0, 40);
   _tcsAddEdlLine(space_, &line, in_.ConsumeIntegral<uint64_t>());
   return "_tcsAddEdlLine";
 }
@@ -188,10 +199,8 @@ const char* Sequence::Step() {
       return "tcsSetCurClip";
     }
     case 10:
-    case 11:
-      return Walk();
-    case 12:
-      return LineIn();
+    case 11: return Walk();
+    case 12: return LineIn();
     case 13: {
       char clipName[16];
       char nameText[4100];

@@ -50,28 +50,22 @@ void checkOrAbort(const CTimeCodeSpace& space, const char* after) {
 }
 
 unsigned frame(FuzzedDataProvider& in) {
-  static const unsigned kEdges[] = {0,          1,          TCS_TC_MAX - 1, TCS_TC_MAX,
-                                    TCS_TC_MAX + 1, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  static const unsigned kEdges[] = {
+      0, 1, TCS_TC_MAX - 1, TCS_TC_MAX, TCS_TC_MAX + 1, 0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
   switch (in.ConsumeIntegralInRange<unsigned>(0, 7)) {
-    case 0:
-      return in.PickValueInArray(kEdges);
-    case 1:
-      return in.ConsumeIntegral<unsigned>();
-    default:
-      return in.ConsumeIntegralInRange<unsigned>(0, 400);
+    case 0: return in.PickValueInArray(kEdges);
+    case 1: return in.ConsumeIntegral<unsigned>();
+    default: return in.ConsumeIntegralInRange<unsigned>(0, 400);
   }
 }
 
 unsigned length(FuzzedDataProvider& in) {
-  static const unsigned kSpecial[] = {0, 1, TCS_TC_MAX, TCS_TC_MAX + 1, 0xFFFFFFFBu, 0xFFFFFFFFu,
-                                      20000000u};
+  static const unsigned kSpecial[] = {0,           1,           TCS_TC_MAX, TCS_TC_MAX + 1,
+                                      0xFFFFFFFBu, 0xFFFFFFFFu, 20000000u};
   switch (in.ConsumeIntegralInRange<unsigned>(0, 7)) {
-    case 0:
-      return in.PickValueInArray(kSpecial);
-    case 1:
-      return in.ConsumeIntegral<unsigned>();
-    default:
-      return in.ConsumeIntegralInRange<unsigned>(1, 120);
+    case 0: return in.PickValueInArray(kSpecial);
+    case 1: return in.ConsumeIntegral<unsigned>();
+    default: return in.ConsumeIntegralInRange<unsigned>(1, 120);
   }
 }
 
@@ -82,10 +76,8 @@ unsigned channel(FuzzedDataProvider& in) {
 
 unsigned mask(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange<unsigned>(0, 3)) {
-    case 0:
-      return in.ConsumeIntegral<unsigned>();
-    default:
-      return in.ConsumeIntegralInRange<unsigned>(0, 15);
+    case 0: return in.ConsumeIntegral<unsigned>();
+    default: return in.ConsumeIntegralInRange<unsigned>(0, 15);
   }
 }
 

@@ -87,16 +87,13 @@ void fillRecord(FuzzedDataProvider& in, TCSMODE& mode) {
   if (in.ConsumeBool()) mode.subCode = in.ConsumeIntegralInRange<unsigned>(0, 17);
   // Texts: a short one, or the whole area with no terminator at all.
   switch (in.ConsumeIntegralInRange<unsigned>(0, 2)) {
-    case 0:
-      break;
+    case 0: break;
     case 1: {
       const std::string text = in.ConsumeRandomLengthString(120);
       std::memcpy(mode.text, text.data(), text.size());
       break;
     }
-    default:
-      std::memset(mode.text, 'x', sizeof mode.text);
-      break;
+    default: std::memset(mode.text, 'x', sizeof mode.text); break;
   }
 }
 

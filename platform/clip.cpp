@@ -71,7 +71,10 @@ void CClip::SetClip(const CClip* from) {
   channel = from->channel;
   static_cast<CTCRange&>(*this) = static_cast<const CTCRange&>(*from);
   char** fields[4] = {&clipName, &nameText, &comment, &reel};
-  for (char** field : fields) delete[] *field;
+  for (char** field : fields) {
+    char* old = *field;
+    delete[] old;
+  }
   static_cast<CClipSource&>(*this) = static_cast<const CClipSource&>(*from);
   for (int i = 0; i < 4; ++i) *fields[i] = names[i].release();
 }
@@ -89,7 +92,8 @@ void CClip::SetClip(const QCLIP* record) {
   audioMask = record->audioMask;
   char** fields[4] = {&clipName, &nameText, &comment, &reel};
   for (int i = 0; i < 4; ++i) {
-    delete[] *fields[i];
+    char* old = *fields[i];
+    delete[] old;
     *fields[i] = names[i].release();
   }
 }

@@ -21,4 +21,6 @@ int findChannel(unsigned mask, unsigned* state, unsigned /*reserved*/) {
   return bit;
 }
 
-void qnOSSleepMicroseconds(unsigned us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+void qnOSSleepMicroseconds(unsigned us) {
+  std::this_thread::sleep_for(std::chrono::microseconds(us));
+}

@@ -18,7 +18,9 @@ std::recursive_mutex* mutexOf(QN_CRITICAL_SECTION* cs) {
 
 }  // namespace
 
-void qnOSInitializeCriticalSection(QN_CRITICAL_SECTION* cs) { new (cs->opaque) std::recursive_mutex; }
+void qnOSInitializeCriticalSection(QN_CRITICAL_SECTION* cs) {
+  new (cs->opaque) std::recursive_mutex;
+}
 
 void qnOSEnterCriticalSection(QN_CRITICAL_SECTION* cs) { mutexOf(cs)->lock(); }
 

@@ -17,7 +17,7 @@
 #include "platform/platform.h"
 
 const EdlChannelField kEdlChannelFields[] = {
-    {"AA/V", 1, 3}, {"B", 1, 1}, {"A2/V", 1, 2}, {"AA", 0, 3}, {"V", 1, 0},
+    {"AA/V", 1, 3}, {"B", 1, 1},  {"A2/V", 1, 2}, {"AA", 0, 3}, {"V", 1, 0},
     {"A", 0, 1},    {"A2", 0, 2}, {"A3", 0, 4},   {"A4", 0, 8},
 };
 const size_t kEdlChannelFieldCount = sizeof kEdlChannelFields / sizeof kEdlChannelFields[0];
@@ -121,8 +121,8 @@ void emitEventLine(CmxWriter& w, const std::string& reel, const char* channel,
   char buf[160];
   std::snprintf(buf, sizeof buf, "%03u  %-8s %-5s %-4s %3s %s %s %s %s", w.eventNumber,
                 reel.c_str(), channel, transition.c_str(), duration.c_str(),
-                timecode(w, srcIn).c_str(), timecode(w, srcOut).c_str(),
-                timecode(w, recIn).c_str(), timecode(w, recOut).c_str());
+                timecode(w, srcIn).c_str(), timecode(w, srcOut).c_str(), timecode(w, recIn).c_str(),
+                timecode(w, recOut).c_str());
   emit(w, buf);
 }
 
@@ -180,8 +180,7 @@ void emitComments(CmxWriter& w, const EDLLINE& line, std::string_view name,
       line.thirdMask != 0) {
     char buf[96];
     int n = std::snprintf(buf, sizeof buf, "V=0x%08X A=0x%08X", line.videoMask, line.audioMask);
-    if (line.thirdMask != 0)
-      std::snprintf(buf + n, sizeof buf - n, " T=0x%08X", line.thirdMask);
+    if (line.thirdMask != 0) std::snprintf(buf + n, sizeof buf - n, " T=0x%08X", line.thirdMask);
     emitComment(w, kEdlTcsChannels, buf);
   }
   // The effect fields that the standard fields do not carry exactly.
@@ -192,7 +191,6 @@ void emitComments(CmxWriter& w, const EDLLINE& line, std::string_view name,
     std::snprintf(buf, sizeof buf, "TYPE=%u DURATION=%u", line.effectType, line.effectDuration);
     emitComment(w, kEdlTcsEffect, buf);
   }
-
 }
 
 void writeEvent(CmxWriter& w, const EDLLINE& line) {
@@ -236,10 +234,10 @@ void writeEvent(CmxWriter& w, const EDLLINE& line) {
 QNHANDLE createTemp(const std::string& path, std::string& tempPath) {
   constexpr unsigned kCreateNew = 1;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempPath = path + ".tmp" + std::to_string(getpid()) + "-" +
-               std::to_string(tempSequence.fetch_add(1));
-    QNHANDLE h = qnOSCreateFile(tempPath.c_str(), QN_GENERIC_WRITE, 0, nullptr, kCreateNew, 0,
-                                nullptr);
+    tempPath =
+        path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(tempSequence.fetch_add(1));
+    QNHANDLE h =
+        qnOSCreateFile(tempPath.c_str(), QN_GENERIC_WRITE, 0, nullptr, kCreateNew, 0, nullptr);
     if (h != QN_INVALID_HANDLE) return h;
     if (!qnOSFileExists(tempPath.c_str())) break;  // not a name clash: give up
   }

@@ -34,8 +34,8 @@ const EdlChannelField* edlFindChannelField(std::string_view text);
 
 constexpr unsigned kEdlMaxEventNumber = 999;
 constexpr size_t kEdlReelWidth = 8;
-constexpr const char* kEdlNoReel = "AX";   // reel field of a clip without reel
-constexpr const char* kEdlBlackReel = "BL"; // black
+constexpr const char* kEdlNoReel = "AX";     // reel field of a clip without reel
+constexpr const char* kEdlBlackReel = "BL";  // black
 
 // Comment lines. The writer writes exactly these prefixes.
 constexpr std::string_view kEdlFromClipName = "* FROM CLIP NAME: ";

@@ -32,11 +32,10 @@ std::string edlFramesToTimecode(unsigned frames, unsigned fps, bool dropFrame) {
   }
   uint64_t ff = n % fps, secs = n / fps;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%02llu:%02llu:%02llu%c%02llu",
-                static_cast<unsigned long long>(secs / 3600),
-                static_cast<unsigned long long>(secs / 60 % 60),
-                static_cast<unsigned long long>(secs % 60), df ? ';' : ':',
-                static_cast<unsigned long long>(ff));
+  std::snprintf(
+      buf, sizeof buf, "%02llu:%02llu:%02llu%c%02llu", static_cast<unsigned long long>(secs / 3600),
+      static_cast<unsigned long long>(secs / 60 % 60), static_cast<unsigned long long>(secs % 60),
+      df ? ';' : ':', static_cast<unsigned long long>(ff));
   return buf;
 }
 
@@ -47,7 +46,8 @@ EdlTimecodeError edlTimecodeToFrames(std::string_view text, unsigned fps, bool d
   if (n < 11 || n > 12) return EdlTimecodeError::Syntax;
   size_t h = n - 9;  // digits of the hours
   auto isSep = [](char c) { return c == ':' || c == ';'; };
-  if (!isSep(text[h]) || !isSep(text[h + 3]) || !isSep(text[h + 6])) return EdlTimecodeError::Syntax;
+  if (!isSep(text[h]) || !isSep(text[h + 3]) || !isSep(text[h + 6]))
+    return EdlTimecodeError::Syntax;
   unsigned hh, mm, ss, ff;
   if (!parseDigits(text.substr(0, h), hh) || !parseDigits(text.substr(h + 1, 2), mm) ||
       !parseDigits(text.substr(h + 4, 2), ss) || !parseDigits(text.substr(h + 7, 2), ff))

@@ -20,10 +20,10 @@ std::string edlFramesToTimecode(unsigned frames, unsigned fps, bool dropFrame);
 
 enum class EdlTimecodeError {
   None,
-  Syntax,       // not HH:MM:SS:FF
-  FieldRange,   // minutes or seconds of 60 or more
-  FrameRange,   // frame number of fps or more
-  DroppedFrame, // a frame number that drop-frame counting skips
+  Syntax,        // not HH:MM:SS:FF
+  FieldRange,    // minutes or seconds of 60 or more
+  FrameRange,    // frame number of fps or more
+  DroppedFrame,  // a frame number that drop-frame counting skips
 };
 
 // Parses "HH:MM:SS:FF" (separators ':' or ';'; any ';' marks the timecode as

@@ -19,7 +19,8 @@ const EDLWriterOps* edlSetWriterOps(const EDLWriterOps* ops) {
   return old ? old : edlDefaultWriterOps();
 }
 
-EDLHANDLE edlOpen(const char* path, unsigned access, unsigned disposition, const EDLOPTIONS* options) {
+EDLHANDLE edlOpen(const char* path, unsigned access, unsigned disposition,
+                  const EDLOPTIONS* options) {
   return writer().open(path, access, disposition, options);
 }
 

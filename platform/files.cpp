@@ -57,11 +57,11 @@ int openFlags(unsigned access, unsigned disposition, bool* ok) {
   flags |= rd && wr ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
   *ok = true;
   switch (disposition) {
-    case 1: flags |= O_CREAT | O_EXCL; break;         // create new only
+    case 1: flags |= O_CREAT | O_EXCL; break;  // create new only
     case QN_CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
     case QN_OPEN_EXISTING: break;
-    case 4: flags |= O_CREAT; break;                  // open or create
-    case 5: flags |= O_TRUNC; break;                  // truncate existing
+    case 4: flags |= O_CREAT; break;  // open or create
+    case 5: flags |= O_TRUNC; break;  // truncate existing
     default: *ok = false;
   }
   return flags;
@@ -144,9 +144,9 @@ int posixCloseFile(QNHANDLE h) { return close(fdOf(h)) == 0 ? 1 : failed(0); }
 unsigned posixGetLastError() { return lastError; }
 
 constexpr QNFileOps kPosixOps = {
-    posixFileTimeModified, posixFileExists,   posixDeleteFile,     posixRenameFile,
-    posixCreateFile,       posixGetFileSize,  posixReadFile,       posixWriteFile,
-    posixSetFilePointer,   posixSetEndOfFile, posixCloseFile,      posixGetLastError,
+    posixFileTimeModified, posixFileExists,   posixDeleteFile, posixRenameFile,
+    posixCreateFile,       posixGetFileSize,  posixReadFile,   posixWriteFile,
+    posixSetFilePointer,   posixSetEndOfFile, posixCloseFile,  posixGetLastError,
 };
 
 std::atomic<const QNFileOps*> currentOps{&kPosixOps};

@@ -68,8 +68,9 @@ struct QNFileOps {
   // Renames `from` to `to`, replacing `to` atomically where it exists.
   // 0 on success (as the C library's rename).
   int (*renameFile)(const char* from, const char* to);
-  QNHANDLE (*createFile)(const char* path, unsigned access, unsigned share, void* security,
-                         unsigned disposition, unsigned flags, void* templ);
+  using CreateFile = QNHANDLE(const char* path, unsigned access, unsigned share, void* security,
+                              unsigned disposition, unsigned flags, void* templ);
+  CreateFile* createFile;
   unsigned (*getFileSize)(QNHANDLE h, unsigned* high);
   // nonzero on success; *done receives the bytes moved.
   int (*readFile)(QNHANDLE h, void* buffer, unsigned n, unsigned* done, void* overlapped);
@@ -106,8 +107,7 @@ int qnOSCloseFile(QNHANDLE h);
 void qnOSSplitPath(const char* path, char* drive, char* dir, char* name, char* ext);
 // Joins the parts (null for an absent part) into `out` (QN_MAX_PATH bytes),
 // adding '/' after dir and '.' before ext when missing. Cut to fit.
-void qnOSMakePath(char* out, const char* drive, const char* dir, const char* name,
-                  const char* ext);
+void qnOSMakePath(char* out, const char* drive, const char* dir, const char* name, const char* ext);
 
 // ---- Doubly linked list ----------------------------------------------------------
 
@@ -127,7 +127,9 @@ void ErrFmtOut(unsigned level, unsigned a, unsigned b, const char* format, ...)
 void ErrMsgOut(unsigned code, const char* module, unsigned a, unsigned b, unsigned c, unsigned d);
 
 // Reports a failure of an interface call in the library's one format.
-inline void ReportError(unsigned code) { ErrOut("TCSpace(0x%lX)", static_cast<unsigned long>(code)); }
+inline void ReportError(unsigned code) {
+  ErrOut("TCSpace(0x%lX)", static_cast<unsigned long>(code));
+}
 
 // ---- EDL writer ----------------------------------------------------------------
 
@@ -137,8 +139,9 @@ typedef void* EDLHANDLE;
 struct EDLWriterOps {
   // Opens `path` for writing (access 0x40000000, disposition 2); null when
   // it cannot be opened.
-  EDLHANDLE (*open)(const char* path, unsigned access, unsigned disposition,
-                    const EDLOPTIONS* options);
+  using Open = EDLHANDLE(const char* path, unsigned access, unsigned disposition,
+                         const EDLOPTIONS* options);
+  Open* open;
   // Writes the line as the next event; 0 on success. A null line abandons
   // the EDL: every later line fails and the close leaves the target as it
   // was.
@@ -147,10 +150,11 @@ struct EDLWriterOps {
   unsigned (*close)(EDLHANDLE h);
 };
 
-const EDLWriterOps* edlDefaultWriterOps();  // the CMX 3600 writer
+const EDLWriterOps* edlDefaultWriterOps();                     // the CMX 3600 writer
 const EDLWriterOps* edlSetWriterOps(const EDLWriterOps* ops);  // null: default
 
-EDLHANDLE edlOpen(const char* path, unsigned access, unsigned disposition, const EDLOPTIONS* options);
+EDLHANDLE edlOpen(const char* path, unsigned access, unsigned disposition,
+                  const EDLOPTIONS* options);
 unsigned edlWriteLine(EDLHANDLE h, const EDLLINE* line);
 unsigned edlClose(EDLHANDLE h);
 

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <ostream>
-#include <future>
 #include <sstream>
 #include <string>
 
@@ -75,8 +75,8 @@ std::string readFile(const std::string& path) {
 }
 
 size_t openDescriptors() {
-  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"),
-                                           fs::directory_iterator()));
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 std::string listing(const fs::path& dir) {
@@ -119,14 +119,10 @@ void layThree(Env& e) {
 }
 
 const Case kCases[] = {
-    {"overwrite cutting two clips", layThree,
-     [](Env& e) { e.lay(9, 150, 100, 0); }},
-    {"overwrite covering a clip", layThree,
-     [](Env& e) { e.lay(9, 100, 100, 0); }},
-    {"split of a surrounding clip", layThree,
-     [](Env& e) { e.lay(9, 120, 20, 32, "inner name"); }},
-    {"placement on a new channel", layThree,
-     [](Env& e) { e.lay(9, 10, 20, 40, "new channel"); }},
+    {"overwrite cutting two clips", layThree, [](Env& e) { e.lay(9, 150, 100, 0); }},
+    {"overwrite covering a clip", layThree, [](Env& e) { e.lay(9, 100, 100, 0); }},
+    {"split of a surrounding clip", layThree, [](Env& e) { e.lay(9, 120, 20, 32, "inner name"); }},
+    {"placement on a new channel", layThree, [](Env& e) { e.lay(9, 10, 20, 40, "new channel"); }},
     {"blank over masks", layThree,
      [](Env& e) { e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_INSERT); }},
     {"ripple insert over masks", layThree,
@@ -137,12 +133,10 @@ const Case kCases[] = {
     {"erase with ripple over masks", layThree,
      [](Env& e) { e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_ERASE | TCS_EDIT_RIPPLE); }},
     {"erase of the whole timeline", layThree,
-     [](Env& e) { e.space->ModifyRange(0, TCS_TC_MAX, ~0u, ~0u, TCS_EDIT_ERASE); }, nullptr,
+     [](Env& e) { e.space->ModifyRange(0, TCS_TC_MAX, ~0u, ~0u, TCS_EDIT_ERASE); }, nullptr, false},
+    {"trim", layThree, [](Env& e) { e.space->TrimRange(100, 1110, 1150, 0x1, 0, 0); }, nullptr,
      false},
-    {"trim", layThree,
-     [](Env& e) { e.space->TrimRange(100, 1110, 1150, 0x1, 0, 0); }, nullptr, false},
-    {"shift", layThree,
-     [](Env& e) { e.space->TrimRange(100, 400, 0, 0x1, 0, 1); }, nullptr, false},
+    {"shift", layThree, [](Env& e) { e.space->TrimRange(100, 400, 0, 0x1, 0, 1); }, nullptr, false},
     {"file insert with ripple", layThree,
      [](Env& e) {
        CClip c = makeClip(9, 120, 30, 7);
@@ -158,8 +152,8 @@ const Case kCases[] = {
        c.audioMask = 0x3;
        e.space->InsertFile(0, &c);
      }},
-    {"clip delete", layThree,
-     [](Env& e) { e.space->DeleteClip(e.space->clipHead, 0); }, nullptr, false},
+    {"clip delete", layThree, [](Env& e) { e.space->DeleteClip(e.space->clipHead, 0); }, nullptr,
+     false},
     {"rebuild of overlapping clips",
      [](Env& e) {
        layThree(e);
@@ -180,8 +174,7 @@ const Case kCases[] = {
        c.SetName("replacement");
        tcsSetCurClip(e.space, &c);
      }},
-    {"line record in",
-     layThree,
+    {"line record in", layThree,
      [](Env& e) {
        char name[] = "line";
        char reel[] = "R9";

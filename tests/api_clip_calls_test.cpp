@@ -53,16 +53,16 @@ TEST_F(ClipCalls, AddClipNormalisesTheRangeInPlace) {
     unsigned start, length, wantStart, wantLength;
   };
   const Case cases[] = {
-      {100, 0xFFFFFFFBu, 100, 5},                 // -5
-      {100, 20000000, 100, 10691901},             // over-long: cut to end by 10692001
-      {100, 0xFF5CDA60u, 100, TCS_TC_MAX},        // -10692000: open-ended
-      {100, 0xFFFFFFFFu, 100, 0xFFFFFFFFu},       // left alone
-      {10692005, 10, 10692005, 10},               // not over-long: start not clamped
-      {10692005, 0xFFFFFFFEu, TCS_TC_MAX, 1},     // -2 from the clamped start
-      {100, TCS_TC_MAX, 100, TCS_TC_MAX},         // largest plain length
-      {100, TCS_TC_MAX + 1, 100, 10691901},       // smallest negative length
-      {10691990, 0xFFFFFFF6u, 10691990, 10},      // -10 ending exactly at 10692000
-      {10691991, 0xFFFFFFF6u, 10691991, 10},      // -10: 10692001 is past the last frame
+      {100, 0xFFFFFFFBu, 100, 5},              // -5
+      {100, 20000000, 100, 10691901},          // over-long: cut to end by 10692001
+      {100, 0xFF5CDA60u, 100, TCS_TC_MAX},     // -10692000: open-ended
+      {100, 0xFFFFFFFFu, 100, 0xFFFFFFFFu},    // left alone
+      {10692005, 10, 10692005, 10},            // not over-long: start not clamped
+      {10692005, 0xFFFFFFFEu, TCS_TC_MAX, 1},  // -2 from the clamped start
+      {100, TCS_TC_MAX, 100, TCS_TC_MAX},      // largest plain length
+      {100, TCS_TC_MAX + 1, 100, 10691901},    // smallest negative length
+      {10691990, 0xFFFFFFF6u, 10691990, 10},   // -10 ending exactly at 10692000
+      {10691991, 0xFFFFFFF6u, 10691991, 10},   // -10: 10692001 is past the last frame
       {10691992, 0xFFFFFFF6u, 10691992, 9},
   };
   unsigned slot = 0;
@@ -89,10 +89,10 @@ TEST_F(ClipCalls, AddClipResetsAnOverlongMaterialSpan) {
     unsigned srcFirst, srcLast, srcIn, srcOut, wantLast;
   };
   const Case cases[] = {
-      {10, 10692010, 100, 200, 10692010},             // span 10692001: kept
-      {10, 10692011, 100, 200, 10u + 100u - 200u},    // span 10692002: reset
-      {50, 20, 300, 340, 50u + 300u - 340u},          // last before first wraps: reset
-      {0, 0xFFFFFFFFu, 0, 5, 0xFFFFFFFFu},            // span 2^32 wraps to 0: kept
+      {10, 10692010, 100, 200, 10692010},           // span 10692001: kept
+      {10, 10692011, 100, 200, 10u + 100u - 200u},  // span 10692002: reset
+      {50, 20, 300, 340, 50u + 300u - 340u},        // last before first wraps: reset
+      {0, 0xFFFFFFFFu, 0, 5, 0xFFFFFFFFu},          // span 2^32 wraps to 0: kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.srcFirst << ".." << c.srcLast);
@@ -162,11 +162,16 @@ TEST_F(ClipCalls, FindClipSearchesAndSetsTheCurrentClip) {
     CClip* clip;
   };
   const Case cases[] = {
-      {0x10, 105, 100, first},          {0x00, 105, 110, first},
-      {0x40, 105, 105, first},          {0x10, 150, TCS_NOT_FOUND, nullptr},
-      {0x14, 150, 100, first},          {0x18, 150, 200, second},
-      {0x11, 154, 100, first},          {0x11, 155, 200, second},
-      {0x18, 250, TCS_NOT_FOUND, nullptr}, {0x19, 250, 200, second},
+      {0x10, 105, 100, first},
+      {0x00, 105, 110, first},
+      {0x40, 105, 105, first},
+      {0x10, 150, TCS_NOT_FOUND, nullptr},
+      {0x14, 150, 100, first},
+      {0x18, 150, 200, second},
+      {0x11, 154, 100, first},
+      {0x11, 155, 200, second},
+      {0x18, 250, TCS_NOT_FOUND, nullptr},
+      {0x19, 250, 200, second},
       {0x11, 5, 100, first},
   };
   for (const Case& c : cases) {
@@ -213,12 +218,12 @@ TEST_F(ClipCalls, TranslateGivesTheFrameWithinTheMaterial) {
     CClip* clip;
   };
   const Case cases[] = {
-      {0x00, 104, 204, copy},                  // 4 + (700 - 500)
+      {0x00, 104, 204, copy},  // 4 + (700 - 500)
       {0x00, 150, TCS_NOT_FOUND, nullptr},
-      {0x70, 150, TCS_NOT_FOUND, nullptr},     // no fallback without TCS_FIND_NEAREST
-      {0x71, 150, 750, copy},                  // fallback at tc itself: 150 - 100 + 700
+      {0x70, 150, TCS_NOT_FOUND, nullptr},  // no fallback without TCS_FIND_NEAREST
+      {0x71, 150, 750, copy},               // fallback at tc itself: 150 - 100 + 700
       {0x11, 150, 100, copy},
-      {0x11, 104, 204, copy},                  // a hit never falls back
+      {0x11, 104, 204, copy},  // a hit never falls back
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.flags << " at " << std::dec << c.tc);
@@ -286,8 +291,8 @@ TEST_F(ClipCalls, CurrentClipLife) {
   EXPECT_EQ(tcsClipActive(space_), 0u);
   EXPECT_EQ(tcsGetCurClip(space_, &copy), TCSERR_NO_CURRENT_CLIP);
   EXPECT_EQ(tcsSetCurClip(space_, &copy), TCSERR_NO_CURRENT_CLIP);
-  EXPECT_EQ(errors.Lines(), (Lines{"TCSpace(0xA808F003)", "TCSpace(0xA808F003)",
-                                   "TCSpace(0xA808F003)"}));
+  EXPECT_EQ(errors.Lines(),
+            (Lines{"TCSpace(0xA808F003)", "TCSpace(0xA808F003)", "TCSpace(0xA808F003)"}));
 }
 
 TEST_F(ClipCalls, SetCurClipRefusesInvalidReplacements) {

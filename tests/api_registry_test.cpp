@@ -2,9 +2,9 @@
 // its associated file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "api/api_internal.h"

@@ -125,12 +125,9 @@ TEST_F(Walk, OnlyEqualClipsMerge) {
     unsigned firstMask;
   };
   const Case cases[] = {
-      {"equal", 50, 10, "A", 0x5},
-      {"no name on one side", 50, 10, nullptr, 0x5},
-      {"other name", 50, 10, "A2", 0x1},
-      {"name with a longer tail", 50, 10, "AB", 0x1},
-      {"other length", 40, 10, "A", 0x1},
-      {"other source", 50, 11, "A", 0x1},
+      {"equal", 50, 10, "A", 0x5},        {"no name on one side", 50, 10, nullptr, 0x5},
+      {"other name", 50, 10, "A2", 0x1},  {"name with a longer tail", 50, 10, "AB", 0x1},
+      {"other length", 40, 10, "A", 0x1}, {"other source", 50, 11, "A", 0x1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,8 +234,8 @@ TEST_F(Walk, SearchFlagsComeFromTheRecordWhenAnnounced) {
     unsigned modeFlags, subCode, want;
   };
   const Case cases[] = {
-      {0, TCS_RESULT_START, 100},                       // not announced: default search
-      {TCS_MODE_HAS_SEARCH, 0, 100},                    // 0: default search
+      {0, TCS_RESULT_START, 100},                              // not announced: default search
+      {TCS_MODE_HAS_SEARCH, 0, 100},                           // 0: default search
       {TCS_MODE_HAS_SEARCH, TCS_RESULT_START, TCS_NOT_FOUND},  // covering entries only
   };
   for (const Case& c : cases) {
@@ -264,7 +261,7 @@ TEST_F(Walk, PositionModeFindsTheClipAtPosition) {
     unsigned wantSlot;
   };
   const Case cases[] = {
-      {{0, 1}, 1},    // a later video slot overrides
+      {{0, 1}, 1},     // a later video slot overrides
       {{33, 40}, 33},  // an audio slot only fills an empty choice
       {{0, 33}, 0},
       {{33, 2}, 2},
@@ -333,9 +330,9 @@ using EntryKey = std::pair<unsigned, unsigned>;  // slot, start
 
 struct Event {
   unsigned position;
-  std::set<unsigned> slots;                    // channels of the clip returned
-  unsigned videoBefore, audioBefore;           // the cursor's masks on entry
-  unsigned videoAfter, audioAfter;             // and after the step
+  std::set<unsigned> slots;           // channels of the clip returned
+  unsigned videoBefore, audioBefore;  // the cursor's masks on entry
+  unsigned videoAfter, audioAfter;    // and after the step
 };
 
 bool inMasks(unsigned video, unsigned audio, unsigned slot) {

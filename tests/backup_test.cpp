@@ -166,9 +166,12 @@ class BackupTest : public ::testing::Test {
 
   // show.lst and five backups, each with its own contents.
   static Files fiveGenerations() {
-    return {{"show.lst", "current contents"}, {"show.000.lst", "generation one"},
-            {"show.001.lst", "generation two!"}, {"show.002.lst", "gen three"},
-            {"show.003.lst", "generation four, longer than the rest"}, {"show.004.lst", "g5"}};
+    return {{"show.lst", "current contents"},
+            {"show.000.lst", "generation one"},
+            {"show.001.lst", "generation two!"},
+            {"show.002.lst", "gen three"},
+            {"show.003.lst", "generation four, longer than the rest"},
+            {"show.004.lst", "g5"}};
   }
 
   fs::path dir_;
@@ -184,9 +187,9 @@ TEST(BackupNameTest, ExtensionWithOrWithoutDotGivesOneDot) {
     unsigned k;
     const char* name;
   } cases[] = {
-      {".lst", 0, "/clips/show.000.lst"}, {"lst", 0, "/clips/show.000.lst"},
+      {".lst", 0, "/clips/show.000.lst"},  {"lst", 0, "/clips/show.000.lst"},
       {".lst", 42, "/clips/show.042.lst"}, {"lst", 1000, "/clips/show.1000.lst"},
-      {"", 7, "/clips/show.007"},         {nullptr, 12345, "/clips/show.12345"},
+      {"", 7, "/clips/show.007"},          {nullptr, 12345, "/clips/show.12345"},
   };
   for (const Case& c : cases) {
     char out[QN_MAX_PATH];
@@ -253,14 +256,19 @@ TEST_F(BackupTest, RestoreRenumbersTheLaterGenerationsFromZero) {
     unsigned countAfter;
   } cases[] = {
       {1,
-       {{"show.lst", before.at("show.000.lst")}, {"show.000.lst", before.at("show.001.lst")},
-        {"show.001.lst", before.at("show.002.lst")}, {"show.002.lst", before.at("show.003.lst")},
+       {{"show.lst", before.at("show.000.lst")},
+        {"show.000.lst", before.at("show.001.lst")},
+        {"show.001.lst", before.at("show.002.lst")},
+        {"show.002.lst", before.at("show.003.lst")},
         {"show.003.lst", before.at("show.004.lst")}},
-       "show.000.lst", 4},
+       "show.000.lst",
+       4},
       {3,
-       {{"show.lst", before.at("show.002.lst")}, {"show.000.lst", before.at("show.003.lst")},
+       {{"show.lst", before.at("show.002.lst")},
+        {"show.000.lst", before.at("show.003.lst")},
         {"show.001.lst", before.at("show.004.lst")}},
-       "show.002.lst", 2},
+       "show.002.lst",
+       2},
       {5, {{"show.lst", before.at("show.004.lst")}}, "show.004.lst", 0},
       {6, before, nullptr, 5},
       {0, before, nullptr, 5},
@@ -290,8 +298,10 @@ TEST_F(BackupTest, RestoreRenumbersTheLaterGenerationsFromZero) {
 TEST_F(BackupTest, RestoreLeavesFilesBeyondAGapAlone) {
   put({{"show.lst", "x"}, {"show.000.lst", "a"}, {"show.001.lst", "b"}, {"show.003.lst", "d"}});
   EXPECT_EQ(backupRestore(path("show.lst").c_str(), 3, nullptr), kNoResult);
-  EXPECT_EQ(listing(), (Files{{"show.lst", "x"}, {"show.000.lst", "a"}, {"show.001.lst", "b"},
-                              {"show.003.lst", "d"}}));
+  EXPECT_EQ(
+      listing(),
+      (Files{
+          {"show.lst", "x"}, {"show.000.lst", "a"}, {"show.001.lst", "b"}, {"show.003.lst", "d"}}));
   EXPECT_EQ(backupRestore(path("show.lst").c_str(), 1, nullptr), kNoResult);
   EXPECT_EQ(listing(), (Files{{"show.lst", "a"}, {"show.000.lst", "b"}, {"show.003.lst", "d"}}));
 }
@@ -324,16 +334,17 @@ struct FaultCase {
   unsigned generation;
   std::function<void(Faults&)> inject;
   enum { Restored, Unchanged } outcome;
-  Files changed;          // over the outcome's files; "" contents: absent
-  unsigned result;        // expected return value
-  const char* report;     // text of the single report expected, or null
-  const char* reportFile; // the file whose path ends that report
+  Files changed;           // over the outcome's files; "" contents: absent
+  unsigned result;         // expected return value
+  const char* report;      // text of the single report expected, or null
+  const char* reportFile;  // the file whose path ends that report
 };
 
 Files restoredState(const Files& before, unsigned g) {
   Files after{{"show.lst", before.at("show.00" + std::to_string(g - 1) + ".lst")}};
   for (unsigned k = g; k < 5; ++k)
-    after["show.00" + std::to_string(k - g) + ".lst"] = before.at("show.00" + std::to_string(k) + ".lst");
+    after["show.00" + std::to_string(k - g) + ".lst"] =
+        before.at("show.00" + std::to_string(k) + ".lst");
   return after;
 }
 
@@ -352,8 +363,10 @@ TEST_P(BackupFaultTest, NothingIsLost) {
 
   Files expected = c.outcome == FaultCase::Restored ? restoredState(before, c.generation) : before;
   for (const auto& [name, contents] : c.changed) {
-    if (contents.empty()) expected.erase(name);
-    else expected[name] = contents;
+    if (contents.empty())
+      expected.erase(name);
+    else
+      expected[name] = contents;
   }
   EXPECT_EQ(listing(), expected);
   EXPECT_FALSE(faults_.vanished) << "the associated file was missing for a moment";
@@ -373,84 +386,151 @@ void renameOverShowFails(Faults& f) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BackupFaultTest,
     ::testing::Values(
-        FaultCase{"RenameOverAssociatedFailsSoItIsCopied", 1, renameOverShowFails,
-                  FaultCase::Restored, {}, kNoResult, nullptr, nullptr},
-        FaultCase{"AssociatedUndeletableIsReplacedByRename", 2,
-                  [](Faults& f) { f.failDelete = isShow; }, FaultCase::Restored, {}, kNoResult,
-                  nullptr, nullptr},
-        FaultCase{"CopyWithShortReadsAndWrites", 2,
+        FaultCase{"RenameOverAssociatedFailsSoItIsCopied",
+                  1,
+                  renameOverShowFails,
+                  FaultCase::Restored,
+                  {},
+                  kNoResult,
+                  nullptr,
+                  nullptr},
+        FaultCase{"AssociatedUndeletableIsReplacedByRename",
+                  2,
+                  [](Faults& f) { f.failDelete = isShow; },
+                  FaultCase::Restored,
+                  {},
+                  kNoResult,
+                  nullptr,
+                  nullptr},
+        FaultCase{"CopyWithShortReadsAndWrites",
+                  2,
                   [](Faults& f) { renameOverShowFails(f), f.readCap = 3, f.writeCap = 2; },
-                  FaultCase::Restored, {}, kNoResult, nullptr, nullptr},
-        FaultCase{"AssociatedCannotBeOpenedForWriting", 3,
+                  FaultCase::Restored,
+                  {},
+                  kNoResult,
+                  nullptr,
+                  nullptr},
+        FaultCase{"AssociatedCannotBeOpenedForWriting",
+                  3,
                   [](Faults& f) {
                     renameOverShowFails(f);
                     f.failOpen = [](const std::string& n, unsigned a) {
                       return isShow(n) && a == QN_GENERIC_WRITE;
                     };
                   },
-                  FaultCase::Unchanged, {}, kInjected,
-                  "Can not replace file ", "show.lst"},
-        FaultCase{"AssociatedCannotBeRead", 1,
+                  FaultCase::Unchanged,
+                  {},
+                  kInjected,
+                  "Can not replace file ",
+                  "show.lst"},
+        FaultCase{"AssociatedCannotBeRead",
+                  1,
                   [](Faults& f) {
                     renameOverShowFails(f);
                     f.failOpen = [](const std::string& n, unsigned) { return isShow(n); };
                   },
-                  FaultCase::Unchanged, {}, kInjected,
-                  "Can not replace file ", "show.lst"},
-        FaultCase{"BackupCannotBeOpened", 1,
+                  FaultCase::Unchanged,
+                  {},
+                  kInjected,
+                  "Can not replace file ",
+                  "show.lst"},
+        FaultCase{"BackupCannotBeOpened",
+                  1,
                   [](Faults& f) {
                     renameOverShowFails(f);
                     f.failOpen = [](const std::string& n, unsigned) { return n == "show.000.lst"; };
                   },
-                  FaultCase::Unchanged, {}, kInjected,
-                  "Can not replace file ", "show.lst"},
-        FaultCase{"FirstWriteFails", 2,
+                  FaultCase::Unchanged,
+                  {},
+                  kInjected,
+                  "Can not replace file ",
+                  "show.lst"},
+        FaultCase{"FirstWriteFails",
+                  2,
                   [](Faults& f) { renameOverShowFails(f), f.writeFile = "show.lst"; },
-                  FaultCase::Unchanged, {}, kInjected,
-                  "Can not replace file ", "show.lst"},
-        FaultCase{"WriteFailsMidwayAndIsUndone", 4,
+                  FaultCase::Unchanged,
+                  {},
+                  kInjected,
+                  "Can not replace file ",
+                  "show.lst"},
+        FaultCase{"WriteFailsMidwayAndIsUndone",
+                  4,
                   [](Faults& f) {
                     renameOverShowFails(f), f.writeFile = "show.lst", f.writeBudget = 5;
                     f.writeCap = 2;
                   },
-                  FaultCase::Unchanged, {}, kInjected,
-                  "Can not replace file ", "show.lst"},
-        FaultCase{"BackupReadsShort", 1,
+                  FaultCase::Unchanged,
+                  {},
+                  kInjected,
+                  "Can not replace file ",
+                  "show.lst"},
+        FaultCase{"BackupReadsShort",
+                  1,
                   [](Faults& f) { renameOverShowFails(f), f.zeroReadFile = "show.000.lst"; },
-                  FaultCase::Unchanged, {}, kInjected,
-                  "Can not replace file ", "show.lst"},
-        FaultCase{"CopiedBackupCannotBeDeletedButIsOverwrittenByTheNextMove", 1,
+                  FaultCase::Unchanged,
+                  {},
+                  kInjected,
+                  "Can not replace file ",
+                  "show.lst"},
+        FaultCase{"CopiedBackupCannotBeDeletedButIsOverwrittenByTheNextMove",
+                  1,
                   [](Faults& f) { renameOverShowFails(f), f.failDeleteOnce = "show.000.lst"; },
-                  FaultCase::Restored, {}, kInjected,
-                  "Can not delete file ", "show.000.lst"},
-        FaultCase{"CopiedLastBackupCannotBeDeletedAndStays", 5,
+                  FaultCase::Restored,
+                  {},
+                  kInjected,
+                  "Can not delete file ",
+                  "show.000.lst"},
+        FaultCase{"CopiedLastBackupCannotBeDeletedAndStays",
+                  5,
                   [](Faults& f) { renameOverShowFails(f), f.failDeleteOnce = "show.004.lst"; },
-                  FaultCase::Restored, {{"show.004.lst", "g5"}}, kInjected,
-                  "Can not delete file ", "show.004.lst"},
-        FaultCase{"LowerGenerationCannotBeDeleted", 4,
-                  [](Faults& f) { f.failDeleteOnce = "show.001.lst"; }, FaultCase::Restored,
-                  {{"show.001.lst", "generation two!"}}, kInjected,
-                  "Can not delete file ", "show.001.lst"},
-        FaultCase{"LowerGenerationCannotBeDeletedButIsReplacedByAMove", 3,
-                  [](Faults& f) { f.failDeleteOnce = "show.000.lst"; }, FaultCase::Restored, {},
-                  kInjected, "Can not delete file ", "show.000.lst"},
-        FaultCase{"MoveRenameFailsOverAnExistingFileSoItIsCopied", 3,
+                  FaultCase::Restored,
+                  {{"show.004.lst", "g5"}},
+                  kInjected,
+                  "Can not delete file ",
+                  "show.004.lst"},
+        FaultCase{"LowerGenerationCannotBeDeleted",
+                  4,
+                  [](Faults& f) { f.failDeleteOnce = "show.001.lst"; },
+                  FaultCase::Restored,
+                  {{"show.001.lst", "generation two!"}},
+                  kInjected,
+                  "Can not delete file ",
+                  "show.001.lst"},
+        FaultCase{"LowerGenerationCannotBeDeletedButIsReplacedByAMove",
+                  3,
+                  [](Faults& f) { f.failDeleteOnce = "show.000.lst"; },
+                  FaultCase::Restored,
+                  {},
+                  kInjected,
+                  "Can not delete file ",
+                  "show.000.lst"},
+        FaultCase{"MoveRenameFailsOverAnExistingFileSoItIsCopied",
+                  3,
                   [](Faults& f) {
                     f.failDeleteOnce = "show.000.lst";
                     f.failRename = [](const std::string& from, const std::string&) {
                       return from == "show.003.lst";
                     };
                   },
-                  FaultCase::Restored, {}, kInjected,
-                  "Can not delete file ", "show.000.lst"},
-        FaultCase{"MoveRenameFailsSoItIsCopiedIntoANewFile", 1,
+                  FaultCase::Restored,
+                  {},
+                  kInjected,
+                  "Can not delete file ",
+                  "show.000.lst"},
+        FaultCase{"MoveRenameFailsSoItIsCopiedIntoANewFile",
+                  1,
                   [](Faults& f) {
                     f.failRename = [](const std::string& from, const std::string&) {
                       return from == "show.003.lst";
                     };
                   },
-                  FaultCase::Restored, {}, kNoResult, nullptr, nullptr},
-        FaultCase{"MoveCopyBreaksOffSoTheRestStay", 3,
+                  FaultCase::Restored,
+                  {},
+                  kNoResult,
+                  nullptr,
+                  nullptr},
+        FaultCase{"MoveCopyBreaksOffSoTheRestStay",
+                  3,
                   [](Faults& f) {
                     f.failDeleteOnce = "show.000.lst";
                     f.failRename = [](const std::string& from, const std::string&) {
@@ -464,7 +544,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"show.001.lst", ""},
                    {"show.003.lst", "generation four, longer than the rest"},
                    {"show.004.lst", "g5"}},
-                  kInjected, "Can not delete file ", "show.000.lst"}),
+                  kInjected,
+                  "Can not delete file ",
+                  "show.000.lst"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // ---- Whole-file copy ----------------------------------------------------------

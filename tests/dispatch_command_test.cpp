@@ -112,18 +112,13 @@ TEST_F(DispatchCommand, CommandTable) {
     TCSMODE expected = before;
     unsigned result = 0;
     switch (c.kind) {
-      case Kind::kNothing:
-        break;
-      case Kind::kPrepare:
-        expected.size = 56;
-        break;
+      case Kind::kNothing: break;
+      case Kind::kPrepare: expected.size = 56; break;
       case Kind::kBadParameter:
         expected.size = 56;
         result = TCSERR_BAD_PARAMETER;
         break;
-      case Kind::kUnknownQuery:
-        result = kNone;
-        break;
+      case Kind::kUnknownQuery: result = kNone; break;
     }
     EXPECT_EQ(tcsSetMode(space_.get(), &mode), result);
     EXPECT_TRUE(sameBytes(mode, expected));

@@ -41,8 +41,7 @@ class EdlLinesTest : public ::testing::Test {
 
   const CClip* clipAt(unsigned slot, unsigned frame) const {
     CPlayClip found;
-    if (space_->FindPlayClip(TCS_RESULT_START, frame, found, slot) == TCS_NOT_FOUND)
-      return nullptr;
+    if (space_->FindPlayClip(TCS_RESULT_START, frame, found, slot) == TCS_NOT_FOUND) return nullptr;
     return found.clip;
   }
 
@@ -235,8 +234,8 @@ TEST_F(EdlLinesTest, GetAfterRestartPrefersTheLatestSlotAtTheFirstFrame) {
 TEST_F(EdlLinesTest, GetMarksTheSlotInItsMask) {
   const struct {
     unsigned slot, video, audio, third;
-  } cases[] = {{0, 1, 0, 0}, {31, 0x80000000u, 0, 0}, {32, 0, 1, 0},
-               {63, 0, 0x80000000u, 0}, {70, 0, 0, 1u << 6}, {95, 0, 0, 0x80000000u}};
+  } cases[] = {{0, 1, 0, 0},        {31, 0x80000000u, 0, 0}, {32, 0, 1, 0}, {63, 0, 0x80000000u, 0},
+               {70, 0, 0, 1u << 6}, {95, 0, 0, 0x80000000u}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.slot);
     tcsClose(space_);
@@ -338,7 +337,8 @@ TEST_F(EdlLinesTest, SuccessiveGetsReportEveryClipOnceThenTheEndThenStartOver) {
   std::vector<Reported> expected;
   for (unsigned slot = 0; slot < TCS_MAX_CHANNELS; ++slot)
     if (const CTCLookup* lookup = space_->lookups[slot])
-      for (const CPlayClip& e : lookup->entries) expected.emplace_back(e.start, slot, e.clip->nameText);
+      for (const CPlayClip& e : lookup->entries)
+        expected.emplace_back(e.start, slot, e.clip->nameText);
   std::sort(expected.begin(), expected.end(), [](const Reported& a, const Reported& b) {
     return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b)
                                             : std::get<1>(a) > std::get<1>(b);

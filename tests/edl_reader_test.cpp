@@ -60,9 +60,9 @@ EdlEvent withEffect(EdlEvent e, unsigned type, unsigned duration) {
 void expectSameEvents(const std::vector<EdlEvent>& got, const std::vector<EdlEvent>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i)
-    EXPECT_TRUE(got[i].sameAs(want[i])) << "event " << i << ": reel '" << got[i].reel << "' rec "
-                                        << got[i].recIn << "-" << got[i].recOut << " name '"
-                                        << got[i].nameText << "'";
+    EXPECT_TRUE(got[i].sameAs(want[i]))
+        << "event " << i << ": reel '" << got[i].reel << "' rec " << got[i].recIn << "-"
+        << got[i].recOut << " name '" << got[i].nameText << "'";
 }
 
 // What tests/data/edl_golden_cmx3600.edl says, event by event.
@@ -145,7 +145,8 @@ TEST(EdlReader, FromClipNameOfATransitionNamesTheOutgoingClip) {
 }
 
 TEST(EdlReader, BrokenInputsGiveLineAndMessage) {
-  const std::string ok = "001  R        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n";
+  const std::string ok =
+      "001  R        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n";
   struct {
     std::string text;
     unsigned line;
@@ -157,8 +158,7 @@ TEST(EdlReader, BrokenInputsGiveLineAndMessage) {
        "extra fields in event line"},
       {ok + "002  R V9 C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 2,
        "unknown channel 'V9'"},
-      {"001  R V X 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
-       "unknown transition 'X'"},
+      {"001  R V X 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1, "unknown transition 'X'"},
       {"001  R V D 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
        "missing transition duration"},
       {"001  R V C 00:00:00:0 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
@@ -197,17 +197,17 @@ TEST(EdlTimecode, ConversionBothWays) {
     unsigned frames;
     const char* tc;
   } cases[] = {
-      {30, true, 0, "00:00:00;00"},        {30, true, 1799, "00:00:59;29"},
-      {30, true, 1800, "00:01:00;02"},     {30, true, 3597, "00:01:59;29"},
-      {30, true, 3598, "00:02:00;02"},     {30, true, 17981, "00:09:59;29"},
-      {30, true, 17982, "00:10:00;00"},    {30, true, 17984, "00:10:00;02"},
-      {30, true, 19782, "00:11:00;02"},    {30, true, 107892, "01:00:00;00"},
-      {30, true, 2589407, "23:59:59;29"},  {30, false, 1800, "00:01:00:00"},
+      {30, true, 0, "00:00:00;00"},         {30, true, 1799, "00:00:59;29"},
+      {30, true, 1800, "00:01:00;02"},      {30, true, 3597, "00:01:59;29"},
+      {30, true, 3598, "00:02:00;02"},      {30, true, 17981, "00:09:59;29"},
+      {30, true, 17982, "00:10:00;00"},     {30, true, 17984, "00:10:00;02"},
+      {30, true, 19782, "00:11:00;02"},     {30, true, 107892, "01:00:00;00"},
+      {30, true, 2589407, "23:59:59;29"},   {30, false, 1800, "00:01:00:00"},
       {30, false, 10692000, "99:00:00:00"}, {25, false, 0, "00:00:00:00"},
-      {25, false, 24, "00:00:00:24"},      {25, false, 25, "00:00:01:00"},
-      {25, false, 90000, "01:00:00:00"},   {25, false, 8999999, "99:59:59:24"},
+      {25, false, 24, "00:00:00:24"},       {25, false, 25, "00:00:01:00"},
+      {25, false, 90000, "01:00:00:00"},    {25, false, 8999999, "99:59:59:24"},
       {25, false, 9000000, "100:00:00:00"}, {24, false, 23, "00:00:00:23"},
-      {24, false, 86400, "01:00:00:00"},   {24, true, 1800, "00:01:15:00"},
+      {24, false, 86400, "01:00:00:00"},    {24, true, 1800, "00:01:15:00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tc);
@@ -255,8 +255,8 @@ TEST_P(EdlRoundTrip, WriterOutputReadsBackAsTheSameEvents) {
   unsigned fps = rates[pick(0, 5)];
   bool drop = fps == 30 && pick(0, 1);
 
-  fs::path path = fs::temp_directory_path() /
-                  ("tcs_edl_roundtrip_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()) + ".edl");
+  fs::path path = fs::temp_directory_path() / ("tcs_edl_roundtrip_" + std::to_string(::getpid()) +
+                                               "_" + std::to_string(GetParam()) + ".edl");
   EDLOPTIONS options{};
   options.format = TCS_EDL_FORMAT_CMX3600;
   options.frameRate = fps;
@@ -288,18 +288,40 @@ TEST_P(EdlRoundTrip, WriterOutputReadsBackAsTheSameEvents) {
     std::strcpy(line->clipNameBuf, shortName.c_str());
     switch (pick(0, 3)) {
       case 0: line->transition = 'C'; break;
-      case 1: line->transition = 'C'; line->effectType = pick(0, 600); line->effectDuration = pick(0, 100); break;
-      case 2: line->transition = 'W'; line->effectType = pick(0, 1) ? 0 : pick(1, 999); line->effectDuration = pick(0, 999); break;
-      default: line->transition = 'W'; line->effectType = pick(0, 0xFFFFFFFFu); line->effectDuration = pick(0, 5000); break;
+      case 1:
+        line->transition = 'C';
+        line->effectType = pick(0, 600);
+        line->effectDuration = pick(0, 100);
+        break;
+      case 2:
+        line->transition = 'W';
+        line->effectType = pick(0, 1) ? 0 : pick(1, 999);
+        line->effectDuration = pick(0, 999);
+        break;
+      default:
+        line->transition = 'W';
+        line->effectType = pick(0, 0xFFFFFFFFu);
+        line->effectDuration = pick(0, 5000);
+        break;
     }
     ASSERT_EQ(edlWriteLine(h, line.get()), 0u);
 
     EdlEvent e;
-    e.srcIn = line->srcIn; e.srcOut = line->srcOut; e.recIn = line->recIn; e.recOut = line->recOut;
-    e.videoMask = line->videoMask; e.audioMask = line->audioMask; e.thirdMask = line->thirdMask;
+    e.srcIn = line->srcIn;
+    e.srcOut = line->srcOut;
+    e.recIn = line->recIn;
+    e.recOut = line->recOut;
+    e.videoMask = line->videoMask;
+    e.audioMask = line->audioMask;
+    e.thirdMask = line->thirdMask;
     // Leading blanks of texts survive; the reel field would lose blanks but its comment keeps them.
-    e.reel = reel; e.nameText = name; e.comment = comment; e.clipName = shortName;
-    e.transition = line->transition; e.effectType = line->effectType; e.effectDuration = line->effectDuration;
+    e.reel = reel;
+    e.nameText = name;
+    e.comment = comment;
+    e.clipName = shortName;
+    e.transition = line->transition;
+    e.effectType = line->effectType;
+    e.effectDuration = line->effectDuration;
     want.push_back(e);
   }
   ASSERT_EQ(edlClose(h), 0u);

@@ -113,9 +113,9 @@ std::string showAt(CTimeCodeSpace* space, unsigned slot, unsigned frame) {
   const CClip* c = found.clip;
   std::ostringstream s;
   s << "source " << source << ", clip " << c->start << "+" << c->length << " from " << c->srcIn
-    << "-" << c->srcOut << " '" << text(c->nameText) << "' reel '" << text(c->reel)
-    << "' comment '" << text(c->comment) << "' short '" << text(c->clipName) << "' effect "
-    << c->effectType << "/" << c->effectDuration << " '" << c->effectName << "'";
+    << "-" << c->srcOut << " '" << text(c->nameText) << "' reel '" << text(c->reel) << "' comment '"
+    << text(c->comment) << "' short '" << text(c->clipName) << "' effect " << c->effectType << "/"
+    << c->effectDuration << " '" << c->effectName << "'";
   return s.str();
 }
 
@@ -201,7 +201,8 @@ TEST_F(EdlFileTest, WrittenTimelinesReadBackTheSame) {
       EXPECT_EQ(errors.Count(), 0u) << (errors.Count() ? errors.Lines()[0] : "");
       expectSameTimeline(written, read, c.base - std::min(c.base, 2u), lastFrame(events) + 2);
       for (unsigned slot = 0; slot < TCS_MAX_CHANNELS; ++slot) {
-        const bool walked = std::find(kWalkSlots.begin(), kWalkSlots.end(), slot) != kWalkSlots.end();
+        const bool walked =
+            std::find(kWalkSlots.begin(), kWalkSlots.end(), slot) != kWalkSlots.end();
         const size_t want = written->lookups[slot] ? written->lookups[slot]->entries.size() : 0;
         const size_t got = read->lookups[slot] ? read->lookups[slot]->entries.size() : 0;
         EXPECT_EQ(got, walked ? want : 0u) << "slot " << slot;
@@ -213,11 +214,12 @@ TEST_F(EdlFileTest, WrittenTimelinesReadBackTheSame) {
 }
 
 TEST_F(EdlFileTest, EventsGetTheirIndexAsIdInFileOrder) {
-  std::ofstream(path_) << "TITLE: IDS\nFCM: NON-DROP FRAME\n\n"
-                          "001  AX       V     C        00:00:10:00 00:00:11:00 00:00:05:00 00:00:06:00\n"
-                          "002  AX       A     C        00:00:20:00 00:00:21:00 00:00:00:00 00:00:01:00\n"
-                          "003  BL       V     C        00:00:00:00 00:00:01:00 00:00:01:00 00:00:02:00\n"
-                          "004  AX       B     C        00:00:30:00 00:00:31:00 00:00:01:00 00:00:02:00\n";
+  std::ofstream(path_)
+      << "TITLE: IDS\nFCM: NON-DROP FRAME\n\n"
+         "001  AX       V     C        00:00:10:00 00:00:11:00 00:00:05:00 00:00:06:00\n"
+         "002  AX       A     C        00:00:20:00 00:00:21:00 00:00:00:00 00:00:01:00\n"
+         "003  BL       V     C        00:00:00:00 00:00:01:00 00:00:01:00 00:00:02:00\n"
+         "004  AX       B     C        00:00:30:00 00:00:31:00 00:00:01:00 00:00:02:00\n";
   CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
   ASSERT_EQ(tcsReadEdl(space, path_.c_str(), nullptr), 0u);
   std::vector<std::pair<unsigned, uint64_t>> listed;  // channel, id
@@ -278,18 +280,24 @@ TEST_F(EdlReadErrorTest, BrokenFileIsReportedOnceWithItsLineAndChangesNothing) {
   const char* const tail =
       "\n002  AX       V     C        00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00\n";
   const BrokenFile cases[] = {
-      {"bad timecode", 0, "002  AX       V     C        00:00:01:00 00:00:02:00 00:00:01:00 00:00:0X:00",
+      {"bad timecode", 0,
+       "002  AX       V     C        00:00:01:00 00:00:02:00 00:00:01:00 00:00:0X:00",
        "bad timecode '00:00:0X:00'"},
-      {"unknown channel", 0, "002  AX       VX    C        00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00",
+      {"unknown channel", 0,
+       "002  AX       VX    C        00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00",
        "unknown channel 'VX'"},
-      {"unknown transition", 0, "002  AX       V     Q        00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00",
+      {"unknown transition", 0,
+       "002  AX       V     Q        00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00",
        "unknown transition 'Q'"},
-      {"wipe without length", 0, "002  AX       V     W001     00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00",
+      {"wipe without length", 0,
+       "002  AX       V     W001     00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00",
        "missing transition duration"},
-      {"out before in", 0, "002  AX       V     C        00:00:02:00 00:00:01:00 00:00:01:00 00:00:02:00",
+      {"out before in", 0,
+       "002  AX       V     C        00:00:02:00 00:00:01:00 00:00:01:00 00:00:02:00",
        "out point before in point"},
       {"truncated", 0, "002  AX       V", "truncated event line"},
-      {"extra field", 0, "002  AX  V  C  00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00 00:00:03:00",
+      {"extra field", 0,
+       "002  AX  V  C  00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00 00:00:03:00",
        "extra fields in event line"},
       {"frame past the rate", 25, "002  AX  V  C  00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:27",
        "frame count past the frame rate in timecode '00:00:02:27'"},
@@ -313,8 +321,9 @@ TEST_F(EdlReadErrorTest, BrokenFileIsReportedOnceWithItsLineAndChangesNothing) {
 }
 
 TEST_F(EdlReadErrorTest, UnreadableFileGivesThePlatformErrorAndChangesNothing) {
-  std::ofstream(path_) << "TITLE: FINE\n"
-                          "001  AX       V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n";
+  std::ofstream(path_)
+      << "TITLE: FINE\n"
+         "001  AX       V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n";
   const struct {
     const char* what;
     bool missing;

@@ -62,7 +62,8 @@ class EdlWriterTest : public ::testing::Test {
   }
 
   size_t filesInDir() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
   fs::path dir_;
@@ -144,12 +145,11 @@ TEST_F(EdlWriterTest, ChannelFields) {
     const char* field;
     bool exactComment;  // a TCS CHANNELS comment is written
   } cases[] = {
-      {1, 0, "V", false},     {0, 1, "A", false},    {0, 2, "A2", false},
-      {0, 4, "A3", false},    {0, 8, "A4", false},   {0, 3, "AA", false},
-      {1, 1, "B", false},     {1, 2, "A2/V", false}, {1, 3, "AA/V", false},
-      {2, 0, "V", true},      {3, 0, "V", true},     {0, 0x10, "A", true},
-      {0, 5, "A", true},      {1, 7, "AA/V", true},  {0, 0xC, "A3", true},
-      {0x80000001, 0, "V", true}, {0, 0, "V", true},
+      {1, 0, "V", false},    {0, 1, "A", false},   {0, 2, "A2", false},  {0, 4, "A3", false},
+      {0, 8, "A4", false},   {0, 3, "AA", false},  {1, 1, "B", false},   {1, 2, "A2/V", false},
+      {1, 3, "AA/V", false}, {2, 0, "V", true},    {3, 0, "V", true},    {0, 0x10, "A", true},
+      {0, 5, "A", true},     {1, 7, "AA/V", true}, {0, 0xC, "A3", true}, {0x80000001, 0, "V", true},
+      {0, 0, "V", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.video << "/" << c.audio);
@@ -179,9 +179,10 @@ TEST_F(EdlWriterTest, TransitionWithoutAdjoiningOutgoingClipStartsFromBlack) {
   // The previous clip on V ends at 100, the wipe starts at 120: black.
   std::string text = writeText({{0, 0, 100, 1, 0, "A", nullptr, nullptr},
                                 {120, 0, 30, 1, 0, "B", nullptr, nullptr, 'W', 2, 10}});
-  EXPECT_NE(text.find("002  BL       V     C        00:00:00:00 00:00:00:00 00:00:04:00 00:00:04:00\n"
-                      "002  B        V     W002 010 00:00:00:00 00:00:01:00 00:00:04:00 00:00:05:00\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("002  BL       V     C        00:00:00:00 00:00:00:00 00:00:04:00 00:00:04:00\n"
+                "002  B        V     W002 010 00:00:00:00 00:00:01:00 00:00:04:00 00:00:05:00\n"),
+      std::string::npos)
       << text;
 }
 
@@ -197,7 +198,7 @@ TEST_F(EdlWriterTest, EffectFieldsBeyondTheStandardFieldsGoIntoAComment) {
   struct {
     char transition;
     unsigned type, duration;
-    const char* field;  // transition and duration columns
+    const char* field;    // transition and duration columns
     const char* comment;  // nullptr: none
   } cases[] = {
       {'W', 500, 20, "W500 020", nullptr},
@@ -224,7 +225,7 @@ TEST_F(EdlWriterTest, ReservedAndUnsafeReelsAreKeptInAComment) {
     const char* reel;
     const char* field;
     bool comment;
-  } cases[] = {{"AX", "AX      ", true},       {"BL", "BL      ", true},
+  } cases[] = {{"AX", "AX      ", true},        {"BL", "BL      ", true},
                {"ABCDEFGH", "ABCDEFGH", false}, {"ABCDEFGHI", "ABCDEFGH", true},
                {"a\tb", "a_b     ", true},      {"", "AX      ", false}};
   for (const auto& c : cases) {
@@ -263,9 +264,9 @@ TEST_F(EdlWriterTest, OpenRejectsWhatItCannotWrite) {
   EXPECT_EQ(edlOpen(path_.c_str(), QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &badFormat), nullptr);
   EXPECT_EQ(edlOpen(path_.c_str(), QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &badRate), nullptr);
   EXPECT_EQ(edlOpen(path_.c_str(), QN_GENERIC_READ, QN_CREATE_ALWAYS, nullptr), nullptr);
-  EXPECT_EQ(edlOpen((dir_ / "missing" / "x.edl").c_str(), QN_GENERIC_WRITE, QN_CREATE_ALWAYS,
-                    nullptr),
-            nullptr);
+  EXPECT_EQ(
+      edlOpen((dir_ / "missing" / "x.edl").c_str(), QN_GENERIC_WRITE, QN_CREATE_ALWAYS, nullptr),
+      nullptr);
   EXPECT_EQ(edlOpen(nullptr, QN_GENERIC_WRITE, QN_CREATE_ALWAYS, nullptr), nullptr);
   EXPECT_EQ(filesInDir(), 0u);
   EXPECT_NE(edlWriteLine(nullptr, makeEdlLine().get()), 0u);

@@ -39,27 +39,27 @@ const char kUntouched[] = "100+50:1/1000-1050 160+30:2/2000-2030 200+50:3/3000-3
 const char kUntouchedList[] = "1(100,50) 2(160,30) 3(200,50)";
 
 const BlankCase kCases[] = {
-    {"stretch equal to a range removes it", 160, 30,
-     "100+50:1/1000-1050 200+50:3/3000-3050", "1(100,50) 3(200,50)", "D2(160,30)"},
+    {"stretch equal to a range removes it", 160, 30, "100+50:1/1000-1050 200+50:3/3000-3050",
+     "1(100,50) 3(200,50)", "D2(160,30)"},
     {"head cut keeps the clip and advances srcIn", 100, 20,
-     "120+30:1/1020-1050 160+30:2/2000-2030 200+50:3/3000-3050",
-     "1(120,30) 2(160,30) 3(200,50)", ""},
+     "120+30:1/1020-1050 160+30:2/2000-2030 200+50:3/3000-3050", "1(120,30) 2(160,30) 3(200,50)",
+     ""},
     {"tail cut keeps the start and cuts srcOut", 130, 20,
-     "100+30:1/1000-1030 160+30:2/2000-2030 200+50:3/3000-3050",
-     "1(100,30) 2(160,30) 3(200,50)", ""},
+     "100+30:1/1000-1030 160+30:2/2000-2030 200+50:3/3000-3050", "1(100,30) 2(160,30) 3(200,50)",
+     ""},
     {"stretch strictly inside splits with one add for the tail", 110, 10,
      "100+10:1/1000-1010 120+30:1/1020-1050 160+30:2/2000-2030 200+50:3/3000-3050",
      "1(100,10) 2(160,30) 3(200,50) 1(120,30)", "A1(120,30)"},
     {"stretch over three ranges: tail cut, removal, head cut", 120, 100,
      "100+20:1/1000-1020 220+30:3/3020-3050", "1(100,20) 3(220,30)", "D2(160,30)"},
-    {"stretch from one range's end to the next one's start", 150, 10, kUntouched,
-     kUntouchedList, ""},
+    {"stretch from one range's end to the next one's start", 150, 10, kUntouched, kUntouchedList,
+     ""},
     {"stretch in a gap", 190, 10, kUntouched, kUntouchedList, ""},
     {"stretch over everything, deletions in start order", 0, 300, "", "",
      "D1(100,50) D2(160,30) D3(200,50)"},
     {"stretch over the tail of one and the head of the next", 140, 30,
-     "100+40:1/1000-1040 170+20:2/2010-2030 200+50:3/3000-3050",
-     "1(100,40) 2(170,20) 3(200,50)", ""},
+     "100+40:1/1000-1040 170+20:2/2010-2030 200+50:3/3000-3050", "1(100,40) 2(170,20) 3(200,50)",
+     ""},
     {"zero length strictly inside splits without changing a frame", 120, 0,
      "100+20:1/1000-1020 120+30:1/1020-1050 160+30:2/2000-2030 200+50:3/3000-3050",
      "1(100,20) 2(160,30) 3(200,50) 1(120,30)", "A1(120,30)"},
@@ -101,8 +101,7 @@ TEST(Blanking, RefusedSplitTailKeepsTheHeadAndLeavesTheTailEmpty) {
   BlankFixture f;
   f.rs.refuse = [](unsigned) { return true; };
   f.Blank(110, 10);
-  EXPECT_EQ(entriesOf(f.rs.space, 0),
-            "100+10:1/1000-1010 160+30:2/2000-2030 200+50:3/3000-3050");
+  EXPECT_EQ(entriesOf(f.rs.space, 0), "100+10:1/1000-1010 160+30:2/2000-2030 200+50:3/3000-3050");
   EXPECT_EQ(listOf(f.rs.space), "1(100,10) 2(160,30) 3(200,50)");
   EXPECT_EQ(f.rs.Log(), "A1(120,30)");
   EXPECT_EQ(checkSpaceInvariants(f.rs.space), "");

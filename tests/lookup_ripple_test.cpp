@@ -48,10 +48,10 @@ const DispatchCase kDispatch[] = {
      kInsert | kRipple, "0+100:1/0-100 111+100:2/1000-1100 311+50:3/3000-3050", ""},
     {"insert at the first of two adjacent ranges", 0, 10, kInsert | kRipple,
      "11+100:1/0-100 111+100:2/1000-1100 311+50:3/3000-3050", ""},
-    {"insert strictly inside a range leaves it and moves the later ones", 50, 60,
-     kInsert | kRipple, "0+100:1/0-100 111+100:2/1000-1100 311+50:3/3000-3050", ""},
-    {"insert after the last range's start changes nothing", 310, 320, kInsert | kRipple,
-     kAsLaid, ""},
+    {"insert strictly inside a range leaves it and moves the later ones", 50, 60, kInsert | kRipple,
+     "0+100:1/0-100 111+100:2/1000-1100 311+50:3/3000-3050", ""},
+    {"insert after the last range's start changes nothing", 310, 320, kInsert | kRipple, kAsLaid,
+     ""},
     {"erase without ripple blanks", 100, 110, kErase, kBHeadCut, ""},
     {"erase with ripple blanks and closes the gap", 100, 110, kErase | kRipple,
      "0+100:1/0-100 100+90:2/1010-1100 290+50:3/3000-3050", ""},
@@ -62,13 +62,13 @@ const DispatchCase kDispatch[] = {
      "0+100:2/1000-1100 200+50:3/3000-3050", "D1(0,100)"},
     {"reversed frames blank the same stretch", 200, 100, kDelete,
      "0+100:1/0-100 300+50:3/3000-3050", "D2(100,100)"},
-    {"delete with a stretch after every range only blanks", 400, 500, kDelete | kRipple,
-     kAsLaid, ""},
+    {"delete with a stretch after every range only blanks", 400, 500, kDelete | kRipple, kAsLaid,
+     ""},
     {"two kind bits change nothing", 0, 100, kInsert | kDelete | kRipple, kAsLaid, ""},
     {"three kind bits change nothing", 0, 100, TCS_EDIT_KIND_MASK, kAsLaid, ""},
     {"no kind bit changes nothing", 0, 100, kRipple, kAsLaid, ""},
-    {"erase of the whole open timeline empties the lookup", 0, TCS_TC_MAX, kErase | kRipple,
-     "", "D1(0,100) D2(100,100) D3(300,50)"},
+    {"erase of the whole open timeline empties the lookup", 0, TCS_TC_MAX, kErase | kRipple, "",
+     "D1(0,100) D2(100,100) D3(300,50)"},
 };
 
 class Dispatch : public testing::TestWithParam<DispatchCase> {};
@@ -122,8 +122,8 @@ TEST(Ripple, DeleteOntoTheEmptyRangeLeftAtTheStretchStartDropsTheMovedRange) {
 TEST(Ripple, InsertPastTheTimelineEndPilesUpAtTheLastFrame) {
   RecordingSpace rs;
   const unsigned base = TCS_TC_MAX - 30;
-  lay(rs, {makeClip(1, base, 10, 0), makeClip(2, base + 10, 10, 0),
-           makeClip(3, base + 20, 10, 0), makeClip(4, 100, 10, 0)});
+  lay(rs, {makeClip(1, base, 10, 0), makeClip(2, base + 10, 10, 0), makeClip(3, base + 20, 10, 0),
+           makeClip(4, 100, 10, 0)});
   modify(rs, base, base + 100, kInsert | kRipple);
   EXPECT_EQ(entriesOf(rs.space, 0), "100+10:4/0-10 10692000+10:3/0-10");
   EXPECT_EQ(rs.Log(), "") << "dropped ranges keep their clips";

@@ -71,8 +71,8 @@ TEST_F(TwoEntries, FindPlayClipFollowsSelectorsAndMissTable) {
       {0x10, 209, 200, 200},
   };
   for (const SearchCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << c.flags << std::dec
-                                      << " tc " << c.tc);
+    SCOPED_TRACE(::testing::Message()
+                 << "flags 0x" << std::hex << c.flags << std::dec << " tc " << c.tc);
     CPlayClip out = entry(7777, 1);
     EXPECT_EQ(lookup.FindPlayClip(c.flags, c.tc, out), c.result);
     EXPECT_EQ(out.start, c.result == TCS_NOT_FOUND ? 7777u : c.foundStart);
@@ -158,9 +158,7 @@ struct TranslateCase {
 
 TEST(LookupTranslate, OffsetIntoTheMaterialEitherSign) {
   const std::vector<TranslateCase> cases = {
-      {700, 500, 104, 204},
-      {400, 500, 104, 104},
-      {500, 500, 100, 0},
+      {700, 500, 104, 204},           {400, 500, 104, 104}, {500, 500, 100, 0},
       {700, 500, 110, TCS_NOT_FOUND},  // past the entry
       {700, 500, 99, TCS_NOT_FOUND},
   };

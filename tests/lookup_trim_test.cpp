@@ -11,8 +11,8 @@ namespace {
 
 // C 10..29 (source 100..120), A 1000..1099 (50..150), B 2000..2049 (0..50).
 void layFixture(RecordingSpace& rs) {
-  for (CClip clip : {makeClip(3, 10, 20, 100), makeClip(1, 1000, 100, 50),
-                     makeClip(2, 2000, 50, 0)})
+  for (CClip clip :
+       {makeClip(3, 10, 20, 100), makeClip(1, 1000, 100, 50), makeClip(2, 2000, 50, 0)})
     rs.space.AddClip(0, &clip, 0);
   rs.Clear();
 }
@@ -81,7 +81,7 @@ TEST(Trim, RefusedMoveLeavesTheClipExactlyAsItWas) {
   {
     CriticalSectionLock guard(&rs.space.lock);
     rs.space.lookups[0]->TrimRange(1000, 1050, 1100);  // lands on B's start
-    rs.space.lookups[0]->ShiftRange(1000, 10);          // onto C's start
+    rs.space.lookups[0]->ShiftRange(1000, 10);         // onto C's start
   }
   EXPECT_EQ(a->start, 1000u);
   EXPECT_EQ(a->length, 100u);

@@ -61,8 +61,8 @@ class Model {
  public:
   explicit Model(std::function<bool(unsigned)> refuse) : refuse_(std::move(refuse)) {}
 
-  std::vector<MClip> clips;            // in list order
-  std::map<u32, Ranges> lookups;       // a slot is present once it has a lookup
+  std::vector<MClip> clips;       // in list order
+  std::map<u32, Ranges> lookups;  // a slot is present once it has a lookup
   std::vector<Notification> log;
   unsigned reports = 0;
 
@@ -87,7 +87,8 @@ class Model {
   void delFromList(int key) {
     const MClip c = clip(key);
     log.push_back({'D', c.id, c.start, c.length});
-    clips.erase(std::find_if(clips.begin(), clips.end(), [&](const MClip& x) { return x.key == key; }));
+    clips.erase(
+        std::find_if(clips.begin(), clips.end(), [&](const MClip& x) { return x.key == key; }));
   }
 
   // -- Ranges
@@ -217,18 +218,13 @@ class Model {
     const Span s = between(in, out);
     const bool ripple = flags & kRipple;
     switch (flags & TCS_EDIT_KIND_MASK) {
-      case kInsert:
-        ripple ? insert(r, s.start, s.length) : blank(r, s.start, s.length);
-        break;
+      case kInsert: ripple ? insert(r, s.start, s.length) : blank(r, s.start, s.length); break;
       case kErase:
         blank(r, s.start, s.length);
         if (ripple) erase(r, s.start, s.length);
         break;
-      case kDelete:
-        ripple ? erase(r, s.start, s.length) : blank(r, s.start, s.length);
-        break;
-      default:
-        break;
+      case kDelete: ripple ? erase(r, s.start, s.length) : blank(r, s.start, s.length); break;
+      default: break;
     }
   }
 
@@ -316,8 +312,7 @@ class Model {
   void deleteClip(int key, u32 flags) {
     const MClip c = clip(key);
     if (c.channel >= TCS_MAX_CHANNELS || !lookups.count(c.channel)) return;
-    modify(lookups[c.channel], c.start, c.start + c.length,
-           (flags & (kInsert | kErase)) | kDelete);
+    modify(lookups[c.channel], c.start, c.start + c.length, (flags & (kInsert | kErase)) | kDelete);
   }
   void rebuild() {
     for (auto& [slot, r] : lookups) r.clear();
@@ -358,12 +353,12 @@ std::string compare(const CTimeCodeSpace& space, Model& model) {
   for (const CClip* c = space.clipHead; c; c = c->next, ++i) {
     if (i >= model.clips.size()) return "library lists more clips than the model";
     const MClip& m = model.clips[i];
-    if (c->id != m.id || c->channel != m.channel || c->start != m.start ||
-        c->length != m.length || c->srcIn != m.srcIn || c->srcOut != m.srcOut) {
+    if (c->id != m.id || c->channel != m.channel || c->start != m.start || c->length != m.length ||
+        c->srcIn != m.srcIn || c->srcOut != m.srcOut) {
       out << "clip " << i << ": library id " << c->id << " ch " << c->channel << " (" << c->start
           << "," << c->length << ") src " << c->srcIn << "-" << c->srcOut << ", model id " << m.id
-          << " ch " << m.channel << " (" << m.start << "," << m.length << ") src " << m.srcIn
-          << "-" << m.srcOut;
+          << " ch " << m.channel << " (" << m.start << "," << m.length << ") src " << m.srcIn << "-"
+          << m.srcOut;
       return out.str();
     }
     byKey[m.key] = c;
@@ -387,8 +382,8 @@ std::string compare(const CTimeCodeSpace& space, Model& model) {
       const MEntry& m = r[k++];
       if (e.start != m.start || e.length != m.length || e.clip != byKey[m.key]) {
         out << "slot " << slot << " entry " << k - 1 << ": library " << e.start << "+" << e.length
-            << ", model " << m.start << "+" << m.length << " (same clip: "
-            << (e.clip == byKey[m.key]) << ")";
+            << ", model " << m.start << "+" << m.length
+            << " (same clip: " << (e.clip == byKey[m.key]) << ")";
         return out.str();
       }
     }
@@ -403,9 +398,8 @@ std::string compare(const CTimeCodeSpace& space, Model& model) {
       const auto hit = lookup ? lookup->find(frame) : CTCLookup::EntrySet::const_iterator{};
       const bool libHit = lookup && hit != lookup->entries.end();
       if (libHit != (m != nullptr) ||
-          (m && (hit->clip != byKey[m->key] ||
-                 frame - hit->start + hit->clip->srcIn !=
-                     frame - m->start + model.clip(m->key).srcIn))) {
+          (m && (hit->clip != byKey[m->key] || frame - hit->start + hit->clip->srcIn !=
+                                                   frame - m->start + model.clip(m->key).srcIn))) {
         out << "slot " << slot << " frame " << frame << ": library shows "
             << (libHit ? std::to_string(hit->start) : "nothing") << ", model "
             << (m ? std::to_string(m->start) : "nothing");
@@ -462,8 +456,8 @@ class Driver {
     rs_.events.clear();
     model_.log.clear();
     if (fault.empty()) return "";
-    return "seed " + std::to_string(seed_) + " op " + std::to_string(op) + " (" + last_ + "): " +
-           fault;
+    return "seed " + std::to_string(seed_) + " op " + std::to_string(op) + " (" + last_ +
+           "): " + fault;
   }
 
   size_t Listed() const { return model_.clips.size(); }
@@ -488,9 +482,16 @@ class Driver {
   u32 VideoMask() { return Below(16); }  // bit 3 names a channel never used
   u32 AudioMask() { return Below(8); }   // bit 2 likewise
   u32 Flags() {
-    static const u32 kFlags[] = {kInsert, kInsert | kRipple, kErase, kErase | kRipple,
-                                 kDelete, kDelete | kRipple, 0, kRipple,
-                                 kInsert | kDelete | kRipple, TCS_EDIT_KIND_MASK};
+    static const u32 kFlags[] = {kInsert,
+                                 kInsert | kRipple,
+                                 kErase,
+                                 kErase | kRipple,
+                                 kDelete,
+                                 kDelete | kRipple,
+                                 0,
+                                 kRipple,
+                                 kInsert | kDelete | kRipple,
+                                 TCS_EDIT_KIND_MASK};
     return kFlags[Below(10)];
   }
 

@@ -18,10 +18,8 @@ TEST(ErrorOutput, EachCallIsOneReportOfOneLine) {
   ErrFmtOut(0x80000000u, 0, 0, "WARNING(tcSpaceXMap): %s\n\r", "two\nlines");
   ErrMsgOut(TCSERR_INVALID_HANDLE, "TCSpace", 0, 0, 0, 0);
   const std::vector<std::string> expected = {
-      "TCSpace(0xA8080004)",
-      "Can not delete file /tmp/x.001.tcs",
-      "WARNING(tcSpaceXMap): boom",
-      "WARNING(tcSpaceXMap): two lines",
+      "TCSpace(0xA8080004)",        "Can not delete file /tmp/x.001.tcs",
+      "WARNING(tcSpaceXMap): boom", "WARNING(tcSpaceXMap): two lines",
       "TCSpace: error 0xA8080004",
   };
   EXPECT_EQ(errors.Lines(), expected);

@@ -1,7 +1,7 @@
 // The file table: the POSIX calls on a temporary directory, and rerouting
 // every qnOS* call through a replaced table.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,8 +72,8 @@ TEST_F(FileTest, OpenExistingFailsForAMissingFileWithItsError) {
 
 TEST_F(FileTest, ReadOnlyHandleRefusesWrites) {
   Write("a", "abc");
-  QNHANDLE h = qnOSCreateFile(Path("a").c_str(), QN_GENERIC_READ, 0, nullptr, QN_OPEN_EXISTING, 0,
-                              nullptr);
+  QNHANDLE h =
+      qnOSCreateFile(Path("a").c_str(), QN_GENERIC_READ, 0, nullptr, QN_OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, QN_INVALID_HANDLE);
   unsigned done = 99;
   EXPECT_FALSE(qnOSWriteFile(h, "x", 1, &done, nullptr));
@@ -171,8 +171,8 @@ TEST_F(FileTest, ReplacedTableReroutesEveryCall) {
 TEST_F(FileTest, ShortTransfersMoveOnlyTheGivenBytes) {
   FileFaults faults;
   faults.ShortNth(FileOp::WriteFile, 1, 3);
-  QNHANDLE h = qnOSCreateFile(Path("a").c_str(), QN_GENERIC_WRITE, 0, nullptr, QN_CREATE_ALWAYS, 0,
-                              nullptr);
+  QNHANDLE h =
+      qnOSCreateFile(Path("a").c_str(), QN_GENERIC_WRITE, 0, nullptr, QN_CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(h, QN_INVALID_HANDLE);
   unsigned done = 0;
   EXPECT_TRUE(qnOSWriteFile(h, "abcdef", 6, &done, nullptr));

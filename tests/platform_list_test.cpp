@@ -14,7 +14,8 @@ struct Item {
 
 std::vector<int> values(QNLIST* list) {
   std::vector<int> out;
-  for (QNLISTNODE* n = d_ListHead(list); n; n = d_ListNext(n)) out.push_back(reinterpret_cast<Item*>(n)->value);
+  for (QNLISTNODE* n = d_ListHead(list); n; n = d_ListNext(n))
+    out.push_back(reinterpret_cast<Item*>(n)->value);
   return out;
 }
 
@@ -39,7 +40,8 @@ TEST(List, AddAndRemoveKeepOrderLinksAndCount) {
     int remove;
     std::vector<int> left;
   };
-  const Step steps[] = {{1, {0, 2, 3}}, {0, {2, 3}}, {3, {2}}, {2, {}}};  // middle, head, tail, last
+  const Step steps[] = {
+      {1, {0, 2, 3}}, {0, {2, 3}}, {3, {2}}, {2, {}}};  // middle, head, tail, last
   for (const Step& s : steps) {
     d_ListRemove(&list, &items[s.remove].link);
     EXPECT_EQ(values(&list), s.left);

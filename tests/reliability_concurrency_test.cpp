@@ -50,12 +50,8 @@ void work(CTimeCodeSpace* space, unsigned seed) {
         tcsFindClip(space, (rng() % 2 ? TCS_FIND_NEAREST : TCS_FIND_NEXT) | TCS_RESULT_START, tc,
                     &found, channel);
         break;
-      case 1:
-        tcsTranslate(space, TCS_FIND_NEAREST, tc, &found, channel);
-        break;
-      case 2:
-        space->FindPlayClip(TCS_FIND_PREV | TCS_RESULT_END, tc, entry, channel);
-        break;
+      case 1: tcsTranslate(space, TCS_FIND_NEAREST, tc, &found, channel); break;
+      case 2: space->FindPlayClip(TCS_FIND_PREV | TCS_RESULT_END, tc, entry, channel); break;
       case 3: {
         TCSMODE mode;
         tcsInitMode(&mode);
@@ -74,9 +70,7 @@ void work(CTimeCodeSpace* space, unsigned seed) {
                            TCS_EDIT_INSERT | (rng() % 2 ? TCS_EDIT_RIPPLE : 0));
         break;
       case 5:
-      case 6:
-        layClip(space, rng, channel);
-        break;
+      case 6: layClip(space, rng, channel); break;
       default: {
         CClip out;
         if (tcsFindNextClip(space, &cursor, rng() % 2, rng() % 2 ? &out : nullptr) ==

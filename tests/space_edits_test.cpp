@@ -57,8 +57,9 @@ struct RangeCheck {
 
 TEST(MaskEdits, StretchCheckReportsOnceAndChangesNothing) {
   const RangeCheck checks[] = {
-      {100, 100, false}, {200, 100, false}, {0, TCS_TC_MAX + 1, false},
-      {5, 5 + TCS_TC_MAX + 1, false}, {0, TCS_TC_MAX, true}, {149, 150, true},
+      {100, 100, false},          {200, 100, false},
+      {0, TCS_TC_MAX + 1, false}, {5, 5 + TCS_TC_MAX + 1, false},
+      {0, TCS_TC_MAX, true},      {149, 150, true},
   };
   for (const RangeCheck& c : checks) {
     SCOPED_TRACE(std::to_string(c.in) + ".." + std::to_string(c.out));

@@ -41,7 +41,8 @@ TEST(Placement, ChannelPastTheLastSlotLaysOnSlotZero) {
   EXPECT_EQ(copy->channel, 0u);
   EXPECT_EQ(copy->space, &rs.space);
   EXPECT_EQ(entriesOf(rs.space, 0), "10+5:1/0-5");
-  for (unsigned slot = 1; slot < TCS_MAX_CHANNELS; ++slot) EXPECT_EQ(rs.space.lookups[slot], nullptr);
+  for (unsigned slot = 1; slot < TCS_MAX_CHANNELS; ++slot)
+    EXPECT_EQ(rs.space.lookups[slot], nullptr);
 }
 
 TEST(Placement, RefusedClipIsNeitherListedNorLaidButStamped) {

@@ -30,7 +30,8 @@ std::string defaultDemoDir() {
 void makeDir(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec || !fs::is_directory(dir)) inputError(dir.string() + ": cannot make the folder: " + ec.message());
+  if (ec || !fs::is_directory(dir))
+    inputError(dir.string() + ": cannot make the folder: " + ec.message());
 }
 
 }  // namespace
@@ -65,6 +66,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
 
   session.writeEdl(edited);
   writeFileAtomically(after, renderSvg(events, mode, session.title() + " (after)", {}));
-  out << "\nwrote:\n  " << source << "\n  " << edited << "\n  " << before << "\n  " << after << "\n";
+  out << "\nwrote:\n  " << source << "\n  " << edited << "\n  " << before << "\n  " << after
+      << "\n";
   return kExitOk;
 }

@@ -24,13 +24,16 @@ struct EditChoice {
 
 // The one edit option given; a usage error for none or several.
 EditChoice chosenEdit(const EditRequest& req) {
-  const EditChoice all[] = {{"--insert", &req.insert}, {"--erase", &req.erase},
-                            {"--delete", &req.del},    {"--trim", &req.trim},
+  const EditChoice all[] = {{"--insert", &req.insert},
+                            {"--erase", &req.erase},
+                            {"--delete", &req.del},
+                            {"--trim", &req.trim},
                             {"--shift", &req.shift}};
   const EditChoice* chosen = nullptr;
   for (const EditChoice& c : all) {
     if (c.values->empty()) continue;
-    if (chosen) usageError(std::string("give one edit, not both ") + chosen->option + " and " + c.option);
+    if (chosen)
+      usageError(std::string("give one edit, not both ") + chosen->option + " and " + c.option);
     chosen = &c;
   }
   if (!chosen) usageError("give one edit: --insert, --erase, --delete, --trim or --shift");
@@ -55,24 +58,28 @@ int runEdit(const EditRequest& req, std::ostream& out) {
   const bool isStretch = option == "--insert" || option == "--erase" || option == "--delete";
   if (req.ripple && !isStretch)
     usageError("--ripple goes with --insert, --erase or --delete, not " + option);
-  const ChannelMasks channels = req.channels.empty() ? allChannels() : parseChannelList(req.channels);
+  const ChannelMasks channels =
+      req.channels.empty() ? allChannels() : parseChannelList(req.channels);
 
   Session session(timecodeMode(req.fps));
   session.load(req.file);
   const TimecodeMode& mode = session.mode();
   const std::vector<std::string>& v = *edit.values;
-  auto frame = [&](size_t i, const char* what) { return parseTimecode(v[i], mode, option + " " + what); };
+  auto frame = [&](size_t i, const char* what) {
+    return parseTimecode(v[i], mode, option + " " + what);
+  };
 
   TCSMODE record;
   if (isStretch) {
     const unsigned in = frame(0, "IN"), outTc = frame(1, "OUT");
     if (outTc <= in) usageError(option + ": OUT must lie after IN");
-    const unsigned command = option == "--insert" ? TCS_CMD_INSERT
+    const unsigned command = option == "--insert"  ? TCS_CMD_INSERT
                              : option == "--erase" ? TCS_CMD_ERASE
                                                    : TCS_CMD_DELETE;
     stretchEditMode(record, command, in, outTc, channels, req.ripple);
   } else if (option == "--trim") {
-    const unsigned start = frame(0, "START"), newIn = frame(1, "NEWIN"), newOut = frame(2, "NEWOUT");
+    const unsigned start = frame(0, "START"), newIn = frame(1, "NEWIN"),
+                   newOut = frame(2, "NEWOUT");
     if (newOut <= newIn) usageError("--trim: NEWOUT must lie after NEWIN");
     tcsInitMode(&record);
     record.command = TCS_CMD_TRIM;

@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
   CLI::App app{"tcs - CMX 3600 EDLs through the tcspace timeline library", "tcs"};
   app.set_version_flag("--version", std::string("tcs ") + TCS_VERSION);
   app.require_subcommand(1);
-  app.footer("Timecodes: HH:MM:SS:FF, HH:MM:SS;FF (drop-frame) or a frame number.\n"
-             "Exit codes: 0 success, 1 usage error, 2 bad input.");
+  app.footer(
+      "Timecodes: HH:MM:SS:FF, HH:MM:SS;FF (drop-frame) or a frame number.\n"
+      "Exit codes: 0 success, 1 usage error, 2 bad input.");
   Options o;
 
   CLI::App* show = app.add_subcommand("show", "print the timeline: per channel, each clip");
@@ -84,16 +85,23 @@ int main(int argc, char** argv) {
   CLI::App* edit = app.add_subcommand("edit", "make one edit and write the result as an EDL");
   addEdl(edit, o.edit.file);
   edit->add_option("-o,--output", o.edit.output, "the EDL to write")->required();
-  edit->add_option("--insert", o.edit.insert, "insert blank time IN to OUT (a blank without --ripple)")
-      ->expected(2)->type_name("IN OUT");
+  edit->add_option("--insert", o.edit.insert,
+                   "insert blank time IN to OUT (a blank without --ripple)")
+      ->expected(2)
+      ->type_name("IN OUT");
   edit->add_option("--erase", o.edit.erase, "erase IN to OUT (--ripple closes the gap)")
-      ->expected(2)->type_name("IN OUT");
+      ->expected(2)
+      ->type_name("IN OUT");
   edit->add_option("--delete", o.edit.del, "delete IN to OUT (--ripple moves later material up)")
-      ->expected(2)->type_name("IN OUT");
-  edit->add_option("--trim", o.edit.trim, "re-cut the clip starting at START to source NEWIN-NEWOUT")
-      ->expected(3)->type_name("START NEWIN NEWOUT");
+      ->expected(2)
+      ->type_name("IN OUT");
+  edit->add_option("--trim", o.edit.trim,
+                   "re-cut the clip starting at START to source NEWIN-NEWOUT")
+      ->expected(3)
+      ->type_name("START NEWIN NEWOUT");
   edit->add_option("--shift", o.edit.shift, "move the clip starting at START to NEWSTART")
-      ->expected(2)->type_name("START NEWSTART");
+      ->expected(2)
+      ->type_name("START NEWSTART");
   edit->add_flag("--ripple", o.edit.ripple, "ripple the insert, erase or delete");
   edit->add_option("--channels", o.edit.channels,
                    "channels to edit, e.g. V1,V2,A1-A4 (default: V1-V4 and A1-A16)");
@@ -106,7 +114,8 @@ int main(int argc, char** argv) {
   render->add_option("--to", o.to, "last timecode shown (default: the end of the last clip)");
   addFps(render, o.fps);
 
-  CLI::App* demo = app.add_subcommand("demo", "load the sample programme, ripple-edit it, write EDLs and pictures");
+  CLI::App* demo = app.add_subcommand(
+      "demo", "load the sample programme, ripple-edit it, write EDLs and pictures");
   demo->add_option("DIR", o.demoDir, "folder for the files (default: ./tcs-demo-YYYYmmdd-HHMMSS)");
 
   try {

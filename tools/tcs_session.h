@@ -35,8 +35,8 @@ struct ChannelMasks {
   unsigned audio = 0;
 };
 
-std::string channelName(unsigned index);   // "V1" ... "A16"
-unsigned channelSlot(unsigned index);      // the library's slot
+std::string channelName(unsigned index);  // "V1" ... "A16"
+unsigned channelSlot(unsigned index);     // the library's slot
 bool channelInMasks(unsigned index, const ChannelMasks& m);
 // "V1" or "a12"; false for anything else.
 bool parseChannel(std::string_view text, unsigned& index);

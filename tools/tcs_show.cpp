@@ -52,17 +52,18 @@ std::string padded(std::string s, size_t width) {
 std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
   std::string channels;
   for (unsigned i = 0; i < kWalkChannels; ++i)
-    if (channelInMasks(i, ev.channels)) channels += (channels.empty() ? "" : ", ") + jsonString(channelName(i));
+    if (channelInMasks(i, ev.channels))
+      channels += (channels.empty() ? "" : ", ") + jsonString(channelName(i));
   auto tc = [&](unsigned f) { return jsonString(formatTimecode(f, mode)); };
   return "\"channels\": [" + channels + "], \"recordIn\": " + tc(ev.recIn) +
          ", \"recordOut\": " + tc(ev.recOut) + ", \"sourceIn\": " + tc(ev.srcIn) +
          ", \"sourceOut\": " + tc(ev.srcOut) + ", \"recordInFrame\": " + std::to_string(ev.recIn) +
          ", \"recordOutFrame\": " + std::to_string(ev.recOut) +
          ", \"sourceInFrame\": " + std::to_string(ev.srcIn) +
-         ", \"sourceOutFrame\": " + std::to_string(ev.srcOut) + ", \"name\": " + jsonString(ev.name) +
-         ", \"reel\": " + jsonString(ev.reel) + ", \"comment\": " + jsonString(ev.comment) +
-         ", \"transition\": {\"kind\": \"" + transitionKind(ev) +
-         "\", \"code\": " + std::to_string(ev.effectType) +
+         ", \"sourceOutFrame\": " + std::to_string(ev.srcOut) +
+         ", \"name\": " + jsonString(ev.name) + ", \"reel\": " + jsonString(ev.reel) +
+         ", \"comment\": " + jsonString(ev.comment) + ", \"transition\": {\"kind\": \"" +
+         transitionKind(ev) + "\", \"code\": " + std::to_string(ev.effectType) +
          ", \"frames\": " + std::to_string(ev.isTransition() ? ev.effectDuration : 0) +
          ", \"name\": " + jsonString(ev.effectName) + "}";
 }
@@ -98,8 +99,8 @@ void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& eve
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
                        const std::vector<TimelineEvent>& events, const TimecodeMode& mode) {
   out << "{\n  \"file\": " << jsonString(file) << ",\n  \"title\": " << jsonString(title)
-      << ",\n  \"fps\": " << mode.fps << ",\n  \"dropFrame\": " << (mode.dropFrame ? "true" : "false")
-      << ",\n  \"clips\": [";
+      << ",\n  \"fps\": " << mode.fps
+      << ",\n  \"dropFrame\": " << (mode.dropFrame ? "true" : "false") << ",\n  \"clips\": [";
   for (size_t i = 0; i < events.size(); ++i)
     out << (i ? ",\n" : "\n") << "    {\"event\": " << i + 1 << ", "
         << clipJsonMembers(events[i], mode) << "}";
@@ -156,13 +157,15 @@ int runAt(const AtRequest& req, std::ostream& out) {
   const unsigned r = tcsFindClip(session.space(), searchFlags(req.find), tc, &found, slot);
   const bool hasClip = r != TCS_NOT_FOUND && found;
   CClip* covering = nullptr;
-  const unsigned source = hasClip ? tcsTranslate(session.space(), 0, tc, &covering, slot) : TCS_NOT_FOUND;
+  const unsigned source =
+      hasClip ? tcsTranslate(session.space(), 0, tc, &covering, slot) : TCS_NOT_FOUND;
   const bool covers = source != TCS_NOT_FOUND && covering == found;
 
   if (req.json) {
     out << "{\"channel\": " << jsonString(channelName(channel))
         << ", \"frame\": " << jsonString(formatTimecode(tc, mode)) << ", \"frameNumber\": " << tc
-        << ", \"find\": " << jsonString(req.find) << ", \"found\": " << (hasClip ? "true" : "false");
+        << ", \"find\": " << jsonString(req.find)
+        << ", \"found\": " << (hasClip ? "true" : "false");
     if (hasClip) {
       out << ", \"covers\": " << (covers ? "true" : "false") << ", \"clip\": {"
           << clipJsonMembers(eventOf(*found, channel), mode) << "}";
@@ -180,12 +183,14 @@ int runAt(const AtRequest& req, std::ostream& out) {
   }
   const TimelineEvent ev = eventOf(*found, channel);
   out << (ev.name.empty() ? "(unnamed clip)" : "\"" + ev.name + "\"") << "\n"
-      << "  record      " << formatTimecode(ev.recIn, mode) << " - " << formatTimecode(ev.recOut, mode)
-      << "\n  source      " << formatTimecode(ev.srcIn, mode) << " - " << formatTimecode(ev.srcOut, mode)
-      << "\n  reel        " << (ev.reel.empty() ? "-" : ev.reel) << "\n  transition  "
-      << transitionText(ev) << (ev.isTransition() ? " (" + ev.effectName + ")" : "") << "\n";
+      << "  record      " << formatTimecode(ev.recIn, mode) << " - "
+      << formatTimecode(ev.recOut, mode) << "\n  source      " << formatTimecode(ev.srcIn, mode)
+      << " - " << formatTimecode(ev.srcOut, mode) << "\n  reel        "
+      << (ev.reel.empty() ? "-" : ev.reel) << "\n  transition  " << transitionText(ev)
+      << (ev.isTransition() ? " (" + ev.effectName + ")" : "") << "\n";
   if (covers)
-    out << "  plays       source frame " << formatTimecode(source, mode) << " (frame " << source << ")\n";
+    out << "  plays       source frame " << formatTimecode(source, mode) << " (frame " << source
+        << ")\n";
   else
     out << "  plays       nothing at this frame; the " << req.find << " clip is shown\n";
   return kExitOk;

@@ -14,11 +14,13 @@ constexpr double kLeft = 56, kRight = 44;  // room for the last ruler label
 constexpr double kRulerTop = 34, kRulerHeight = 22;
 constexpr double kLaneTop = 64, kLaneHeight = 26, kLaneGap = 4;
 constexpr double kFontSize = 11;
-constexpr double kCharWidth = 6.4;       // average advance of the 11px sans font
-constexpr double kMinTickSpacing = 96;   // px between labelled ticks
+constexpr double kCharWidth = 6.4;      // average advance of the 11px sans font
+constexpr double kMinTickSpacing = 96;  // px between labelled ticks
 
-const char* const kVideoColours[] = {"#3b6fb6", "#5a4fa8", "#2f8fb0", "#6c7fc4", "#44548c", "#7a5cb8"};
-const char* const kAudioColours[] = {"#3f9a6b", "#2c8a8a", "#6aa84f", "#4f8f5f", "#2f7a70", "#7fa34a"};
+const char* const kVideoColours[] = {"#3b6fb6", "#5a4fa8", "#2f8fb0",
+                                     "#6c7fc4", "#44548c", "#7a5cb8"};
+const char* const kAudioColours[] = {"#3f9a6b", "#2c8a8a", "#6aa84f",
+                                     "#4f8f5f", "#2f7a70", "#7fa34a"};
 
 std::string xmlEscaped(const std::string& s) {
   std::string r;
@@ -63,7 +65,8 @@ unsigned colourIndex(const TimelineEvent& ev) {
 // A tick step in frames: the smallest of the usual timecode steps that
 // leaves kMinTickSpacing between labels.
 unsigned tickStep(double pxPerFrame, unsigned fps) {
-  const unsigned seconds[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 18000, 36000};
+  const unsigned seconds[] = {1,   2,   5,   10,   15,   30,   60,    120,
+                              300, 600, 900, 1800, 3600, 7200, 18000, 36000};
   for (unsigned frames : {1u, 5u, 10u})
     if (frames < fps && frames * pxPerFrame >= kMinTickSpacing) return frames;
   for (unsigned s : seconds)
@@ -83,20 +86,20 @@ struct Layout {
 void ruler(std::string& svg, const Layout& l, const TimecodeMode& mode, double bottom) {
   const unsigned step = tickStep(l.pxPerFrame, mode.fps);
   const unsigned minor = step % 5 == 0 && step / 5 * l.pxPerFrame >= 8 ? step / 5 : step;
-  svg += "<g class=\"ruler\">\n<line x1=\"" + num(kLeft) + "\" y1=\"" + num(kRulerTop + kRulerHeight) +
-         "\" x2=\"" + num(kWidth - kRight) + "\" y2=\"" + num(kRulerTop + kRulerHeight) +
-         "\" stroke=\"#444\"/>\n";
+  svg += "<g class=\"ruler\">\n<line x1=\"" + num(kLeft) + "\" y1=\"" +
+         num(kRulerTop + kRulerHeight) + "\" x2=\"" + num(kWidth - kRight) + "\" y2=\"" +
+         num(kRulerTop + kRulerHeight) + "\" stroke=\"#444\"/>\n";
   for (unsigned f = (l.from + minor - 1) / minor * minor; f <= l.to; f += minor) {
     const bool major = f % step == 0;
     const double x = l.x(f), y0 = kRulerTop + kRulerHeight - (major ? 8 : 4);
     svg += "<line x1=\"" + num(x) + "\" y1=\"" + num(y0) + "\" x2=\"" + num(x) + "\" y2=\"" +
            num(kRulerTop + kRulerHeight) + "\" stroke=\"#444\"/>\n";
     if (!major) continue;
-    svg += "<line class=\"grid\" x1=\"" + num(x) + "\" y1=\"" + num(kLaneTop) + "\" x2=\"" + num(x) +
-           "\" y2=\"" + num(bottom) + "\" stroke=\"#ddd\"/>\n";
+    svg += "<line class=\"grid\" x1=\"" + num(x) + "\" y1=\"" + num(kLaneTop) + "\" x2=\"" +
+           num(x) + "\" y2=\"" + num(bottom) + "\" stroke=\"#ddd\"/>\n";
     svg += "<text x=\"" + num(x) + "\" y=\"" + num(kRulerTop + 10) +
-           "\" text-anchor=\"middle\" font-size=\"10\" fill=\"#333\">" +
-           formatTimecode(f, mode) + "</text>\n";
+           "\" text-anchor=\"middle\" font-size=\"10\" fill=\"#333\">" + formatTimecode(f, mode) +
+           "</text>\n";
   }
   svg += "</g>\n";
 }
@@ -119,7 +122,8 @@ void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsig
   svg += "<g class=\"clip\" data-event=\"" + std::to_string(eventNumber) + "\" data-channel=\"" +
          channelName(channel) + "\">\n<title>" + tooltip(ev, eventNumber, mode) + "</title>\n";
   svg += "<rect class=\"clip\" x=\"" + num(x0) + "\" y=\"" + num(laneY) + "\" width=\"" + num(w) +
-         "\" height=\"" + num(kLaneHeight) + "\" fill=\"" + fill + "\" stroke=\"#fff\" stroke-width=\"0.5\"/>\n";
+         "\" height=\"" + num(kLaneHeight) + "\" fill=\"" + fill +
+         "\" stroke=\"#fff\" stroke-width=\"0.5\"/>\n";
   if (ev.isTransition() && ev.recIn >= l.from) {
     // A ramp over the transition's frames: a dissolve rises, a wipe is a
     // diagonal edge.
@@ -140,7 +144,8 @@ void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsig
   const std::string label = fittingLabel(ev.name, x1 - labelX);
   if (!label.empty())
     svg += "<text x=\"" + num(labelX + 3) + "\" y=\"" + num(laneY + kLaneHeight / 2 + 4) +
-           "\" font-size=\"" + num(kFontSize) + "\" fill=\"#fff\">" + xmlEscaped(label) + "</text>\n";
+           "\" font-size=\"" + num(kFontSize) + "\" fill=\"#fff\">" + xmlEscaped(label) +
+           "</text>\n";
   svg += "</g>\n";
 }
 
@@ -175,9 +180,11 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
          num(height) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(height) +
          "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#fafafa\"/>\n";
-  svg += "<text x=\"" + num(kLeft) + "\" y=\"20\" font-size=\"14\" font-weight=\"bold\" fill=\"#222\">" +
+  svg += "<text x=\"" + num(kLeft) +
+         "\" y=\"20\" font-size=\"14\" font-weight=\"bold\" fill=\"#222\">" +
          xmlEscaped(title.empty() ? "timeline" : title) + "</text>\n";
-  svg += "<text x=\"" + num(kWidth - kRight) + "\" y=\"20\" font-size=\"11\" text-anchor=\"end\" fill=\"#555\">" +
+  svg += "<text x=\"" + num(kWidth - kRight) +
+         "\" y=\"20\" font-size=\"11\" text-anchor=\"end\" fill=\"#555\">" +
          formatTimecode(l.from, mode) + " - " + formatTimecode(l.to, mode) + ", " +
          std::to_string(events.size()) + " events, " + std::to_string(mode.fps) +
          (mode.dropFrame ? " fps drop-frame" : " fps") + "</text>\n";
@@ -188,9 +195,11 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
     const double y = kLaneTop + lane * (kLaneHeight + kLaneGap);
     svg += "<g class=\"lane\" data-channel=\"" + channelName(ch) + "\">\n";
     svg += "<rect class=\"lane\" x=\"" + num(kLeft) + "\" y=\"" + num(y) + "\" width=\"" +
-           num(kWidth - kLeft - kRight) + "\" height=\"" + num(kLaneHeight) + "\" fill=\"#ececec\"/>\n";
-    svg += "<text x=\"8\" y=\"" + num(y + kLaneHeight / 2 + 4) + "\" font-size=\"12\" font-weight=\"bold\" fill=\"#333\">" +
-           channelName(ch) + "</text>\n";
+           num(kWidth - kLeft - kRight) + "\" height=\"" + num(kLaneHeight) +
+           "\" fill=\"#ececec\"/>\n";
+    svg += "<text x=\"8\" y=\"" + num(y + kLaneHeight / 2 + 4) +
+           "\" font-size=\"12\" font-weight=\"bold\" fill=\"#333\">" + channelName(ch) +
+           "</text>\n";
     for (size_t i = 0; i < events.size(); ++i) {
       const TimelineEvent& ev = events[i];
       if (!channelInMasks(ch, ev.channels) || ev.recOut <= l.from || ev.recIn >= l.to) continue;
@@ -199,9 +208,11 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
     svg += "</g>\n";
   }
   if (lanes.empty())
-    svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(kLaneTop + 16) + "\" font-size=\"12\" fill=\"#777\">no clips</text>\n";
+    svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(kLaneTop + 16) +
+           "\" font-size=\"12\" fill=\"#777\">no clips</text>\n";
   svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(height - 8) +
-         "\" font-size=\"10\" fill=\"#666\">ramps mark transitions: rising = dissolve, diagonal = wipe; "
+         "\" font-size=\"10\" fill=\"#666\">ramps mark transitions: rising = dissolve, diagonal = "
+         "wipe; "
          "hover a block for its record and source timecodes</text>\n";
   svg += "</svg>\n";
   return svg;

@@ -142,8 +142,8 @@ class TCS_API CTCLookup {
   /// The ordered set of entries.
   typedef std::set<CPlayClip, CPlayClipOrder> EntrySet;
 
-  EntrySet entries;        ///< the ranges, ordered by start
-  CTimeCodeSpace* space;   ///< the owning space (not owned)
+  EntrySet entries;       ///< the ranges, ordered by start
+  CTimeCodeSpace* space;  ///< the owning space (not owned)
 
   /// An empty lookup owned by `space` (may be null for a standalone lookup).
   explicit CTCLookup(CTimeCodeSpace* space);
@@ -209,24 +209,24 @@ class TCS_API CTCLookup {
 /// several threads) or `fileName`.
 class TCS_API CTimeCodeSpace {
  public:
-  CClip* clipHead = nullptr;                          ///< first listed clip
-  CClip* clipTail = nullptr;                          ///< last listed clip
-  CTCLookup* lookups[TCS_MAX_CHANNELS] = {};          ///< null until first use
-  std::atomic<unsigned char> clipActive{0};           ///< curClip holds a find
-  CPlayClip curClip;                                  ///< result of the C searches
-  unsigned edlCursorTc = 0;                           ///< EDL line reader frame
-  unsigned edlCursorChannel = 0;                      ///< EDL line reader first slot
-  TCSClipCallback delCallback = nullptr;              ///< delete notification
-  void* delUserData = nullptr;                       ///< its user value
-  TCSClipCallback addCallback = nullptr;              ///< add notification
-  void* addUserData = nullptr;                       ///< its user value
-  TCSClipCallback changeCallback = nullptr;           ///< change notification
-  void* changeUserData = nullptr;                    ///< its user value
-  QN_CRITICAL_SECTION lock;                           ///< re-entrant
-  char fileName[4096] = {};                           ///< associated file
-  std::atomic<uint64_t> fileTime{0};                  ///< its stamped mtime
-  std::atomic<unsigned> lastChangeMs{0};              ///< clock at last change
-  std::atomic<unsigned> lastCheckMs{0};               ///< clock at last check
+  CClip* clipHead = nullptr;                  ///< first listed clip
+  CClip* clipTail = nullptr;                  ///< last listed clip
+  CTCLookup* lookups[TCS_MAX_CHANNELS] = {};  ///< null until first use
+  std::atomic<unsigned char> clipActive{0};   ///< curClip holds a find
+  CPlayClip curClip;                          ///< result of the C searches
+  unsigned edlCursorTc = 0;                   ///< EDL line reader frame
+  unsigned edlCursorChannel = 0;              ///< EDL line reader first slot
+  TCSClipCallback delCallback = nullptr;      ///< delete notification
+  void* delUserData = nullptr;                ///< its user value
+  TCSClipCallback addCallback = nullptr;      ///< add notification
+  void* addUserData = nullptr;                ///< its user value
+  TCSClipCallback changeCallback = nullptr;   ///< change notification
+  void* changeUserData = nullptr;             ///< its user value
+  QN_CRITICAL_SECTION lock;                   ///< re-entrant
+  char fileName[4096] = {};                   ///< associated file
+  std::atomic<uint64_t> fileTime{0};          ///< its stamped mtime
+  std::atomic<unsigned> lastChangeMs{0};      ///< clock at last change
+  std::atomic<unsigned> lastCheckMs{0};       ///< clock at last check
 
   CTimeCodeSpace();
   CTimeCodeSpace(const CTimeCodeSpace&) = delete;
@@ -301,27 +301,29 @@ static_assert(offsetof(CTCRange, start) < offsetof(CTCRange, length) &&
               "CTCRange field order");
 static_assert(offsetof(CClipSource, srcIn) == 0 && offsetof(CClipSource, srcOut) == 4 &&
                   offsetof(CClipSource, srcFirst) == 8 && offsetof(CClipSource, srcLast) == 12 &&
-                  offsetof(CClipSource, videoMask) == 16 && offsetof(CClipSource, audioMask) == 20 &&
-                  offsetof(CClipSource, clipName) == 24 && offsetof(CClipSource, nameText) == 32 &&
-                  offsetof(CClipSource, comment) == 40 && offsetof(CClipSource, reel) == 48,
+                  offsetof(CClipSource, videoMask) == 16 &&
+                  offsetof(CClipSource, audioMask) == 20 && offsetof(CClipSource, clipName) == 24 &&
+                  offsetof(CClipSource, nameText) == 32 && offsetof(CClipSource, comment) == 40 &&
+                  offsetof(CClipSource, reel) == 48,
               "CClipSource layout");
 static_assert(offsetof(CPlayClip, clip) == sizeof(CTCRange), "CPlayClip.clip follows its range");
 static_assert(offsetof(CTCLookup, entries) < offsetof(CTCLookup, space), "CTCLookup field order");
-static_assert(offsetof(CTimeCodeSpace, clipHead) < offsetof(CTimeCodeSpace, clipTail) &&
-                  offsetof(CTimeCodeSpace, clipTail) < offsetof(CTimeCodeSpace, lookups) &&
-                  offsetof(CTimeCodeSpace, lookups) < offsetof(CTimeCodeSpace, clipActive) &&
-                  offsetof(CTimeCodeSpace, clipActive) < offsetof(CTimeCodeSpace, curClip) &&
-                  offsetof(CTimeCodeSpace, curClip) < offsetof(CTimeCodeSpace, edlCursorTc) &&
-                  offsetof(CTimeCodeSpace, edlCursorTc) < offsetof(CTimeCodeSpace, edlCursorChannel) &&
-                  offsetof(CTimeCodeSpace, edlCursorChannel) < offsetof(CTimeCodeSpace, delCallback) &&
-                  offsetof(CTimeCodeSpace, delCallback) < offsetof(CTimeCodeSpace, addCallback) &&
-                  offsetof(CTimeCodeSpace, addCallback) < offsetof(CTimeCodeSpace, changeCallback) &&
-                  offsetof(CTimeCodeSpace, changeCallback) < offsetof(CTimeCodeSpace, lock) &&
-                  offsetof(CTimeCodeSpace, lock) < offsetof(CTimeCodeSpace, fileName) &&
-                  offsetof(CTimeCodeSpace, fileName) < offsetof(CTimeCodeSpace, fileTime) &&
-                  offsetof(CTimeCodeSpace, fileTime) < offsetof(CTimeCodeSpace, lastChangeMs) &&
-                  offsetof(CTimeCodeSpace, lastChangeMs) < offsetof(CTimeCodeSpace, lastCheckMs),
-              "CTimeCodeSpace field order");
+static_assert(
+    offsetof(CTimeCodeSpace, clipHead) < offsetof(CTimeCodeSpace, clipTail) &&
+        offsetof(CTimeCodeSpace, clipTail) < offsetof(CTimeCodeSpace, lookups) &&
+        offsetof(CTimeCodeSpace, lookups) < offsetof(CTimeCodeSpace, clipActive) &&
+        offsetof(CTimeCodeSpace, clipActive) < offsetof(CTimeCodeSpace, curClip) &&
+        offsetof(CTimeCodeSpace, curClip) < offsetof(CTimeCodeSpace, edlCursorTc) &&
+        offsetof(CTimeCodeSpace, edlCursorTc) < offsetof(CTimeCodeSpace, edlCursorChannel) &&
+        offsetof(CTimeCodeSpace, edlCursorChannel) < offsetof(CTimeCodeSpace, delCallback) &&
+        offsetof(CTimeCodeSpace, delCallback) < offsetof(CTimeCodeSpace, addCallback) &&
+        offsetof(CTimeCodeSpace, addCallback) < offsetof(CTimeCodeSpace, changeCallback) &&
+        offsetof(CTimeCodeSpace, changeCallback) < offsetof(CTimeCodeSpace, lock) &&
+        offsetof(CTimeCodeSpace, lock) < offsetof(CTimeCodeSpace, fileName) &&
+        offsetof(CTimeCodeSpace, fileName) < offsetof(CTimeCodeSpace, fileTime) &&
+        offsetof(CTimeCodeSpace, fileTime) < offsetof(CTimeCodeSpace, lastChangeMs) &&
+        offsetof(CTimeCodeSpace, lastChangeMs) < offsetof(CTimeCodeSpace, lastCheckMs),
+    "CTimeCodeSpace field order");
 static_assert(sizeof(std::atomic<unsigned char>) == 1 && sizeof(std::atomic<uint64_t>) == 8 &&
                   sizeof(std::atomic<unsigned>) == 4,
               "atomic fields keep the sizes of their plain types");

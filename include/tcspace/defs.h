@@ -35,7 +35,7 @@
 /* ---- Result codes -------------------------------------------------------- */
 
 #define TCSERR_INVALID_HANDLE 0xa8080004u  /**< null or unregistered space, null record */
-#define TCSERR_INVALID_PARAM 0xa8080005u   /**< null space or record for a current-clip or line call */
+#define TCSERR_INVALID_PARAM 0xa8080005u   /**< null space or record (current clip, lines) */
 #define TCSERR_NO_CURRENT_CLIP 0xa808f003u /**< the space holds no current clip */
 #define TCSERR_NO_ADD_CALLBACK 0xa808f005u /**< file insert without an add notification */
 #define TCSERR_BAD_RANGE 0xa808f013u       /**< empty or over-long range */
@@ -145,56 +145,56 @@ TCS_STATIC_ASSERT(offsetof(TCSMODE, text) == 76, "TCSMODE.text");
 
 /** One clip as a plain record (188 bytes, packed to 4-byte alignment). */
 typedef struct QCLIP {
-  uint32_t srcIn;               /**< first source frame */
-  uint32_t srcOut;              /**< source end frame: srcIn + length */
-  unsigned char reserved1[16];  /**< clip library's bytes 8-23 */
-  uint32_t videoMask;           /**< bit k: video channel k */
-  uint32_t audioMask;           /**< bit k: audio channel k (slot 32 + k) */
-  uint32_t thirdMask;           /**< bit k: slot 64 + k */
-  char* clipName;               /**< short clip name (caller's buffer) */
-  char* nameText;               /**< clip name (caller's buffer) */
-  char* comment;                /**< comment */
-  char* reel;                   /**< reel name */
-  unsigned char reserved2[16];  /**< clip library's bytes 68-83 */
-  uint32_t recIn;               /**< timeline start frame */
-  uint32_t recOut;              /**< timeline end frame, exclusive */
-  unsigned char reserved3[4];   /**< clip library's bytes 92-95 */
-  uint32_t effectType;          /**< transition code */
-  uint32_t effectDuration;      /**< transition length in frames */
-  unsigned char reserved4[84];  /**< clip library's bytes 104-187 */
+  uint32_t srcIn;              /**< first source frame */
+  uint32_t srcOut;             /**< source end frame: srcIn + length */
+  unsigned char reserved1[16]; /**< clip library's bytes 8-23 */
+  uint32_t videoMask;          /**< bit k: video channel k */
+  uint32_t audioMask;          /**< bit k: audio channel k (slot 32 + k) */
+  uint32_t thirdMask;          /**< bit k: slot 64 + k */
+  char* clipName;              /**< short clip name (caller's buffer) */
+  char* nameText;              /**< clip name (caller's buffer) */
+  char* comment;               /**< comment */
+  char* reel;                  /**< reel name */
+  unsigned char reserved2[16]; /**< clip library's bytes 68-83 */
+  uint32_t recIn;              /**< timeline start frame */
+  uint32_t recOut;             /**< timeline end frame, exclusive */
+  unsigned char reserved3[4];  /**< clip library's bytes 92-95 */
+  uint32_t effectType;         /**< transition code */
+  uint32_t effectDuration;     /**< transition length in frames */
+  unsigned char reserved4[84]; /**< clip library's bytes 104-187 */
 } QCLIP;
 
 /** One EDL event as the EDL writer receives it (13580 bytes): the QCLIP
  *  layout up to byte 167, then the line's own words and its text buffers,
  *  to which the string pointers point. */
 typedef struct EDLLINE {
-  uint32_t srcIn;               /**< source in of the event */
-  uint32_t srcOut;              /**< source out of the event (exclusive) */
-  unsigned char reserved1[16];  /**< zero */
-  uint32_t videoMask;           /**< video channels of the event */
-  uint32_t audioMask;           /**< audio channels of the event */
-  uint32_t thirdMask;           /**< slots 64-95 of the event */
-  char* clipName;               /**< -> clipNameBuf */
-  char* nameText;               /**< -> nameTextBuf */
-  char* comment;                /**< -> commentBuf */
-  char* reel;                   /**< -> reelBuf */
-  unsigned char reserved2[16];  /**< zero */
-  uint32_t recIn;               /**< timeline start of the event */
-  uint32_t recOut;              /**< timeline end of the event, exclusive */
-  char transition;              /**< 'W' with a transition name, else 'C' */
-  unsigned char reserved3[3];   /**< zero */
-  uint32_t effectType;          /**< transition code */
-  uint32_t effectDuration;      /**< transition length */
-  unsigned char reserved4[64];  /**< zero */
-  uint32_t lineConst;           /**< 65520 in every line */
-  uint32_t optionWord;          /**< the options record's optionWord */
-  char* extraText;              /**< -> extraTextBuf (left empty) */
-  unsigned char reserved5;      /**< zero */
-  char clipNameBuf[11];         /**< short clip name, at most 10 characters */
-  char nameTextBuf[4099];       /**< clip name, at most 4098 characters */
-  char commentBuf[4609];        /**< comment, at most 4608 characters */
-  char reelBuf[65];             /**< reel, at most 64 characters */
-  char extraTextBuf[4611];      /**< extra text (left empty) */
+  uint32_t srcIn;              /**< source in of the event */
+  uint32_t srcOut;             /**< source out of the event (exclusive) */
+  unsigned char reserved1[16]; /**< zero */
+  uint32_t videoMask;          /**< video channels of the event */
+  uint32_t audioMask;          /**< audio channels of the event */
+  uint32_t thirdMask;          /**< slots 64-95 of the event */
+  char* clipName;              /**< -> clipNameBuf */
+  char* nameText;              /**< -> nameTextBuf */
+  char* comment;               /**< -> commentBuf */
+  char* reel;                  /**< -> reelBuf */
+  unsigned char reserved2[16]; /**< zero */
+  uint32_t recIn;              /**< timeline start of the event */
+  uint32_t recOut;             /**< timeline end of the event, exclusive */
+  char transition;             /**< 'W' with a transition name, else 'C' */
+  unsigned char reserved3[3];  /**< zero */
+  uint32_t effectType;         /**< transition code */
+  uint32_t effectDuration;     /**< transition length */
+  unsigned char reserved4[64]; /**< zero */
+  uint32_t lineConst;          /**< 65520 in every line */
+  uint32_t optionWord;         /**< the options record's optionWord */
+  char* extraText;             /**< -> extraTextBuf (left empty) */
+  unsigned char reserved5;     /**< zero */
+  char clipNameBuf[11];        /**< short clip name, at most 10 characters */
+  char nameTextBuf[4099];      /**< clip name, at most 4098 characters */
+  char commentBuf[4609];       /**< comment, at most 4608 characters */
+  char reelBuf[65];            /**< reel, at most 64 characters */
+  char extraTextBuf[4611];     /**< extra text (left empty) */
 } EDLLINE;
 
 #pragma pack(pop)
@@ -243,13 +243,13 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, extraTextBuf) == 8969, "EDLLINE.extraTextBuf
 /** Options of the EDL writer and reader (8528 bytes). A null options pointer
  *  means: CMX 3600, 30 fps non-drop, default title, optionWord 0. */
 typedef struct EDLOPTIONS {
-  uint32_t format;                 /**< TCS_EDL_FORMAT_CMX3600 (1) */
-  uint32_t frameRate;              /**< frames per second; 0 means 30 */
-  uint32_t dropFrame;              /**< nonzero with rate 30: 29.97 drop-frame */
-  char title[256];                 /**< TITLE: line; empty gives a default */
-  unsigned char reserved[4020];    /**< zero */
-  uint32_t optionWord;             /**< copied into every EDLLINE */
-  unsigned char reserved2[4236];   /**< zero */
+  uint32_t format;               /**< TCS_EDL_FORMAT_CMX3600 (1) */
+  uint32_t frameRate;            /**< frames per second; 0 means 30 */
+  uint32_t dropFrame;            /**< nonzero with rate 30: 29.97 drop-frame */
+  char title[256];               /**< TITLE: line; empty gives a default */
+  unsigned char reserved[4020];  /**< zero */
+  uint32_t optionWord;           /**< copied into every EDLLINE */
+  unsigned char reserved2[4236]; /**< zero */
 } EDLOPTIONS;
 
 TCS_STATIC_ASSERT(sizeof(EDLOPTIONS) == 8528, "EDLOPTIONS is 8528 bytes");
@@ -268,8 +268,8 @@ typedef struct QNLISTNODE {
 
 /** A doubly linked list with its node count; all zero is the empty list. */
 typedef struct QNLIST {
-  QNLISTNODE* head;   /**< first node, or null */
-  QNLISTNODE* tail;   /**< last node, or null */
+  QNLISTNODE* head;    /**< first node, or null */
+  QNLISTNODE* tail;    /**< last node, or null */
   unsigned long count; /**< number of nodes */
 } QNLIST;
 

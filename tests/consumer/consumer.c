@@ -32,8 +32,6 @@ int main(void) {
   if (tcsSetMode(space, NULL) != TCSERR_INVALID_HANDLE) return 1; /* reported once */
   if (tcsClose(space) != 0) return 1;
   tcsSetErrorHandler(NULL, NULL);
-  printf("c consumer: clip at %u, %d report, TCSMODE %zu bytes\n", start, reports,
-         sizeof(TCSMODE));
-  return start == 1000 && found != NULL && reports == 1 && sizeof(TCSMODE) == TCS_MODE_SIZE ? 0
-                                                                                            : 1;
+  printf("c consumer: clip at %u, %d report, TCSMODE %zu bytes\n", start, reports, sizeof(TCSMODE));
+  return start == 1000 && found != NULL && reports == 1 && sizeof(TCSMODE) == TCS_MODE_SIZE ? 0 : 1;
 }

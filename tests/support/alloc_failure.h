@@ -22,8 +22,8 @@ class AllocFailure {
   AllocFailure(const AllocFailure&) = delete;
   AllocFailure& operator=(const AllocFailure&) = delete;
 
-  bool Fired() const;        // the n-th allocation was reached and threw
-  size_t Counted() const;    // allocations seen since arming
+  bool Fired() const;      // the n-th allocation was reached and threw
+  size_t Counted() const;  // allocations seen since arming
 };
 
 #endif  // TCS_TEST_SUPPORT_ALLOC_FAILURE_H

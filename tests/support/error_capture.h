@@ -21,8 +21,8 @@ class ErrorCapture {
   ErrorCapture(const ErrorCapture&) = delete;
   ErrorCapture& operator=(const ErrorCapture&) = delete;
 
-  std::vector<std::string> Lines() const;      // every report, in order
-  size_t Count() const;                        // number of reports
+  std::vector<std::string> Lines() const;        // every report, in order
+  size_t Count() const;                          // number of reports
   bool Contains(const std::string& part) const;  // some report holds `part`
   void Clear();
 

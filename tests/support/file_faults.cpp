@@ -81,9 +81,9 @@ int wrapClose(QNHANDLE h) {
 
 unsigned wrapLastError() { return injectedError ? injectedError : real().getLastError(); }
 
-const QNFileOps kWrapper = {wrapTime,   wrapExists, wrapDelete,  wrapRename,
-                            wrapCreate, wrapSize,   wrapRead,    wrapWrite,
-                            wrapPointer, wrapEnd,   wrapClose,   wrapLastError};
+const QNFileOps kWrapper = {wrapTime,    wrapExists, wrapDelete, wrapRename,
+                            wrapCreate,  wrapSize,   wrapRead,   wrapWrite,
+                            wrapPointer, wrapEnd,    wrapClose,  wrapLastError};
 
 }  // namespace
 

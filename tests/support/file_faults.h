@@ -66,10 +66,10 @@ class FileFaults {
 
  private:
   struct Plan {
-    unsigned at;       // call number (counted from installation)
-    bool fromOn;       // fail this call and every later one
+    unsigned at;  // call number (counted from installation)
+    bool fromOn;  // fail this call and every later one
     bool shortMove;
-    unsigned value;    // error code, or byte limit of a short move
+    unsigned value;  // error code, or byte limit of a short move
   };
 
   mutable std::mutex mutex_;

@@ -8,8 +8,7 @@ namespace {
 
 std::string clipText(const CClip* c) {
   std::ostringstream out;
-  out << "clip id " << c->id << " (" << c->start << "," << c->length << ") channel "
-      << c->channel;
+  out << "clip id " << c->id << " (" << c->start << "," << c->length << ") channel " << c->channel;
   return out.str();
 }
 

@@ -48,8 +48,8 @@ std::string entriesOf(const CTimeCodeSpace& space, unsigned slot) {
     if (!out.empty()) out += ' ';
     out += std::to_string(e.start) + '+' + std::to_string(e.length) + ':' +
            (e.clip ? std::to_string(e.clip->id) + '/' + std::to_string(e.clip->srcIn) + '-' +
-                        std::to_string(e.clip->srcOut)
-                  : "null");
+                         std::to_string(e.clip->srcOut)
+                   : "null");
   }
   return out;
 }
