@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
     Register("ripple_insert_end", RippleEnd, n);
     Register("ripple_delete_end", RippleEnd, n);
   }
-  Register("mode_ripple_20ch_start", MultiRippleStart, tcsbench::kMultiClips);
-  Register("mode_ripple_20ch_end", MultiRippleEnd, tcsbench::kMultiClips);
+  for (long n : {tcsbench::kPeerMultiClips, tcsbench::kMultiClips}) {
+    Register("mode_ripple_20ch_start", MultiRippleStart, n);
+    Register("mode_ripple_20ch_end", MultiRippleEnd, n);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,9 @@ namespace tcsbench {
 // The sizes of the single-channel rows and of the multi-channel rows.
 inline constexpr long kSizes[] = {1000, 10000, 100000, 1000000};
 inline constexpr long kMultiClips = 100000;
+// The multi-channel size that the peer can build in seconds (1000 clips on
+// each of its 20 playlists); the library and the bound run it too.
+inline constexpr long kPeerMultiClips = 20000;
 inline constexpr unsigned kChannels = 20;
 // Clips moved by the ripple edits near the end of the timeline.
 inline constexpr unsigned kTailClips = 10;

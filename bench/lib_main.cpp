@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
       Manual("edl_read", BenchEdlRead, n);
     }
   }
-  Manual("mode_ripple_20ch_start", BenchModeRippleStart, kMultiClips);
-  Manual("mode_ripple_20ch_end", BenchModeRippleEnd, kMultiClips);
+  for (long n : {kPeerMultiClips, kMultiClips}) {
+    Manual("mode_ripple_20ch_start", BenchModeRippleStart, n);
+    Manual("mode_ripple_20ch_end", BenchModeRippleEnd, n);
+  }
   Timed("walk_20ch", BenchWalkMulti, kMultiClips);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -47,7 +47,11 @@ BlankAction classify(const CPlayClip& r, unsigned m, unsigned o) {
 }  // namespace
 
 CTCLookup::EntrySet::iterator rangeAtOrAfter(CTCLookup::EntrySet& entries, unsigned p) {
-  auto after = entries.upper_bound(p);
+  return rangeAtOrAfter(entries, entries.upper_bound(p), p);
+}
+
+CTCLookup::EntrySet::iterator rangeAtOrAfter(CTCLookup::EntrySet& entries,
+                                             CTCLookup::EntrySet::iterator after, unsigned p) {
   if (after != entries.begin()) {
     auto before = std::prev(after);
     if (covers(*before, p)) return before;

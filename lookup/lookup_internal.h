@@ -7,6 +7,9 @@
 // The range that contains frame p (the last one starting at or before p, if
 // it covers p), else the first range starting after p; end() when none.
 CTCLookup::EntrySet::iterator rangeAtOrAfter(CTCLookup::EntrySet& entries, unsigned p);
+// The same, given `after`: the first range starting after p.
+CTCLookup::EntrySet::iterator rangeAtOrAfter(CTCLookup::EntrySet& entries,
+                                             CTCLookup::EntrySet::iterator after, unsigned p);
 
 // Enters an extracted entry again under its (changed) start; when that start
 // is held, the extracted entry is dropped.

@@ -26,23 +26,28 @@ void CTCLookup::InsertRange(const CTCRange& range) {
   // rather than wrapping to no move at all.
   const uint64_t distance = uint64_t{range.length} + 1;
   // Visit from the last range down; a moved range lands after every range
-  // not yet visited, so each is visited once. Only a range starting past the
-  // last frame lands lower, at the last frame; that landing is skipped.
+  // not yet visited and before the moved ones, that is where it was, so it
+  // goes back in with its old successor as the hint and the walk steps to
+  // its old predecessor. Nothing else runs during the walk, so those
+  // neighbours stay valid. Only a range starting past the last frame lands
+  // lower, at the last frame; that landing is skipped.
   bool landedLow = false;
   auto r = std::prev(entries.end());
   for (;;) {
     const unsigned s = r->start;
     if (s < range.start) return;
     const bool wasFirst = r == entries.begin();
+    const auto above = std::next(r);
+    const auto below = wasFirst ? entries.end() : std::prev(r);
     auto node = entries.extract(r);
     const unsigned d = static_cast<unsigned>(std::min<uint64_t>(s + distance, TCS_TC_MAX));
     node.value().start = d;
     if (CClip* clip = node.value().clip) clip->start = d;
-    if (entries.insert(std::move(node)).inserted && d < s) landedLow = true;
-    if (wasFirst || s == 0) return;
-    auto after = entries.upper_bound(s - 1);
-    if (after == entries.begin()) return;
-    r = std::prev(after);
+    // A held start leaves the node in `node`, which frees it.
+    entries.insert(above, std::move(node));
+    if (node.empty() && d < s) landedLow = true;
+    if (wasFirst) return;
+    r = below;
     if (landedLow && r->start == TCS_TC_MAX) {
       if (r == entries.begin()) return;
       r = std::prev(r);
@@ -54,20 +59,36 @@ void CTCLookup::DeleteRange(const CTCRange& range) {
   const unsigned distance = range.length;
   const unsigned stretchEnd = range.start + range.length;
   BlankRange(range);
+  // Blanking is done; nothing runs during the moves, so iterators stay
+  // valid and each next range is found from the moved one's old successor.
   unsigned p = stretchEnd;
+  auto r = rangeAtOrAfter(entries, p);
   for (;;) {
-    auto r = rangeAtOrAfter(entries, p);
     if (r == entries.end()) return;
     const unsigned s = r->start;
     const unsigned end = r->start + r->length;
+    const auto above = std::next(r);
     auto node = entries.extract(r);
     const unsigned d = std::min(s - distance, TCS_TC_MAX);
     node.value().start = d;
     if (CClip* clip = node.value().clip) clip->start = d;
-    reenter(entries, std::move(node));
+    // The moved range lands where it was: before its old successor. A held
+    // start leaves the node in `node`, which frees it.
+    entries.insert(above, std::move(node));
     // A range whose end wraps past 2^32 ends the walk.
     if (end <= p) return;
     p = end;
+    if (d > s || p < s) {
+      // A start below the distance lands higher, and an end past 2^32 wraps
+      // below the start: search from the root then.
+      r = rangeAtOrAfter(entries, p);
+      continue;
+    }
+    // Every range before `above` starts at or before s <= p: step on from
+    // there to the first range starting after p.
+    auto after = above;
+    while (after != entries.end() && after->start <= p) ++after;
+    r = rangeAtOrAfter(entries, after, p);
   }
 }
 

@@ -2,8 +2,9 @@
 // with gaps is a sequence of clips and blanks. Searches go through
 // mlt_playlist_get_clip_index_at and mlt_playlist_clip_start, edits through
 // mlt_playlist_remove, mlt_playlist_insert, mlt_playlist_split and
-// mlt_playlist_insert_blank. Building a playlist is quadratic in its size,
-// so the single-channel rows stop at 3 * 10^4 clips.
+// mlt_playlist_insert_blank. Building a playlist is quadratic in its size
+// (10^4 clips take minutes), so the single-channel rows stop at 10^4 clips
+// and the 20 playlists hold 1000 clips each.
 #include <benchmark/benchmark.h>
 #include <mlt-7/framework/mlt.h>
 
@@ -20,7 +21,7 @@ using tcsbench::FrameTable;
 using tcsbench::IndexTable;
 using tcsbench::Layout;
 
-constexpr long kPeerSizes[] = {1000, 10000, 30000};
+constexpr long kPeerSizes[] = {1000, 10000};
 constexpr int kMaterialFrames = 20000000;
 
 mlt_profile g_profile = nullptr;
@@ -292,7 +293,7 @@ void RippleDeleteEnd(benchmark::State& state) {
 }
 
 // 20 playlists (tracks) of n / 20 clips each, every track shifted by its
-// index as in the library's layout. Building them takes minutes.
+// index as in the library's layout.
 void MultiRipple(benchmark::State& state, bool atStart) {
   const long perTrack = state.range(0) / tcsbench::kChannels;
   Ripple(state, SharedTracks(perTrack), perTrack, atStart ? 0 : perTrack - tcsbench::kTailClips,
@@ -342,10 +343,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("walk", Walk)->Arg(n);
   }
   benchmark::RegisterBenchmark("mode_ripple_20ch_start", MultiRippleStart)
-      ->Arg(tcsbench::kMultiClips)
+      ->Arg(tcsbench::kPeerMultiClips)
       ->UseManualTime();
   benchmark::RegisterBenchmark("mode_ripple_20ch_end", MultiRippleEnd)
-      ->Arg(tcsbench::kMultiClips)
+      ->Arg(tcsbench::kPeerMultiClips)
       ->UseManualTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
