@@ -97,9 +97,7 @@ void WriteStarts(benchmark::State& state, long clips, unsigned channels, long mo
   }
 }
 
-void RippleStart(benchmark::State& state) {
-  WriteStarts(state, state.range(0), 1, state.range(0));
-}
+void RippleStart(benchmark::State& state) { WriteStarts(state, state.range(0), 1, state.range(0)); }
 
 void RippleEnd(benchmark::State& state) {
   WriteStarts(state, state.range(0), 1, tcsbench::kTailClips);

@@ -25,9 +25,7 @@ void SearchLookup(benchmark::State& state, unsigned flags, bool inside) {
 
 }  // namespace
 
-void BenchSearchExact(benchmark::State& state) {
-  SearchLookup(state, TCS_RESULT_START, true);
-}
+void BenchSearchExact(benchmark::State& state) { SearchLookup(state, TCS_RESULT_START, true); }
 
 void BenchSearchNearest(benchmark::State& state) {
   SearchLookup(state, TCS_RESULT_START | TCS_FIND_NEAREST, false);

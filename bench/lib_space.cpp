@@ -24,11 +24,9 @@ void BenchBuild(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     const double clips = static_cast<double>(n);
-    state.counters["bytes_per_clip"] =
-        static_cast<double>(HeapBytesInUse() - bytes) / clips;
+    state.counters["bytes_per_clip"] = static_cast<double>(HeapBytesInUse() - bytes) / clips;
     state.counters["allocs_per_clip"] =
-        CountingAllocations() ? static_cast<double>(AllocationCount() - allocations) / clips
-                              : -1.0;
+        CountingAllocations() ? static_cast<double>(AllocationCount() - allocations) / clips : -1.0;
     AdoptSpace(space, n, 1);
   }
   state.SetItemsProcessed(state.iterations() * n);

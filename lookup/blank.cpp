@@ -107,7 +107,8 @@ void splitRange(CTCLookup& lookup, CTCLookup::EntrySet::iterator r, unsigned m,
   tail.start = tailRange.start;
   tail.length = tailRange.length;
   tail.srcIn = (stretchEnd - e) + (own ? own->srcIn : 0);
-  CClip* const tailCopy = lookup.space ? lookup.space->__AddClipToList(0, &tail, tail.channel) : nullptr;
+  CClip* const tailCopy =
+      lookup.space ? lookup.space->__AddClipToList(0, &tail, tail.channel) : nullptr;
 
   CPlayClip tailEntry;
   if (tailCopy) tailEntry.Construct(tailCopy);
@@ -148,20 +149,11 @@ void CTCLookup::BlankRange(const CTCRange& range) {
     const unsigned e = r->start;
     const unsigned c = r->start + r->length;
     switch (classify(*r, m, o)) {
-      case BlankAction::Keep:
-        break;
-      case BlankAction::Remove:
-        removeRange(*this, r);
-        break;
-      case BlankAction::HeadCut:
-        keepPiece(*this, r, stretchEnd, c, stretchEnd - e, false);
-        break;
-      case BlankAction::TailCut:
-        keepPiece(*this, r, e, m, 0, true);
-        break;
-      case BlankAction::Split:
-        splitRange(*this, r, m, stretchEnd);
-        return;
+      case BlankAction::Keep: break;
+      case BlankAction::Remove: removeRange(*this, r); break;
+      case BlankAction::HeadCut: keepPiece(*this, r, stretchEnd, c, stretchEnd - e, false); break;
+      case BlankAction::TailCut: keepPiece(*this, r, e, m, 0, true); break;
+      case BlankAction::Split: splitRange(*this, r, m, stretchEnd); return;
     }
     // A range whose end wraps past 2^32 ends the walk: it cannot move it on.
     if (c <= p) return;

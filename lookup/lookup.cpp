@@ -78,11 +78,9 @@ Entry nearestOf(const CTCLookup::EntrySet& entries, unsigned tc) {
 Entry missFallback(const CTCLookup::EntrySet& entries, Entry anchor, unsigned flags, unsigned tc) {
   const bool nearest = (flags & TCS_FIND_NEAREST_MASK) != 0;
   switch (flags & (TCS_FIND_NEXT_ALT | TCS_FIND_NEXT | TCS_FIND_PREV | TCS_FIND_NEAREST_MASK)) {
-    case 0x000:
-      return entries.end();
+    case 0x000: return entries.end();
     case 0x004:
-    case 0x005:
-      return anchor;
+    case 0x005: return anchor;
     case 0x008:
     case 0x009:
     case 0x100:
@@ -91,23 +89,17 @@ Entry missFallback(const CTCLookup::EntrySet& entries, Entry anchor, unsigned fl
       if (next != entries.end()) return next;
       return nearest ? nearestOf(entries, tc) : entries.end();
     }
-    default:
-      return nearest ? nearestOf(entries, tc) : entries.end();
+    default: return nearest ? nearestOf(entries, tc) : entries.end();
   }
 }
 
 unsigned selectResult(const CPlayClip& found, unsigned flags, unsigned tc) {
   switch (flags & TCS_FIND_RESULT_MASK) {
-    case TCS_RESULT_START:
-      return found.start;
-    case TCS_RESULT_LAST:
-      return found.start + found.length - 1;
-    case TCS_RESULT_LENGTH:
-      return found.length;
-    case TCS_RESULT_FRAME:
-      return tc;
-    case TCS_RESULT_SOURCE:
-      return tc - found.start + (found.clip ? found.clip->srcIn : 0);
+    case TCS_RESULT_START: return found.start;
+    case TCS_RESULT_LAST: return found.start + found.length - 1;
+    case TCS_RESULT_LENGTH: return found.length;
+    case TCS_RESULT_FRAME: return tc;
+    case TCS_RESULT_SOURCE: return tc - found.start + (found.clip ? found.clip->srcIn : 0);
     default:  // TCS_RESULT_END and the unnamed selectors 0x50, 0x60
       return found.start + found.length;
   }

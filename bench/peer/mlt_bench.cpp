@@ -143,7 +143,8 @@ void SearchExact(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) {
     const int index = mlt_playlist_get_clip_index_at(playlist, frames[k++]);
-    int result = mlt_playlist_is_blank(playlist, index) ? -1 : mlt_playlist_clip_start(playlist, index);
+    int result =
+        mlt_playlist_is_blank(playlist, index) ? -1 : mlt_playlist_clip_start(playlist, index);
     benchmark::DoNotOptimize(result);
   }
 }
@@ -262,7 +263,8 @@ void Ripple(benchmark::State& state, std::vector<mlt_playlist>& playlists, long 
       mlt_playlist_insert_blank(playlists[c], indexes[c], blankOut);
   };
   auto close = [&] {
-    for (std::size_t c = 0; c < playlists.size(); ++c) mlt_playlist_remove(playlists[c], indexes[c]);
+    for (std::size_t c = 0; c < playlists.size(); ++c)
+      mlt_playlist_remove(playlists[c], indexes[c]);
   };
   TimedRegion timed(state);
   for (auto _ : state) {
