@@ -75,14 +75,71 @@ TCS_API unsigned tcsSetChangeCallback(void);
 
 /* ---- Walk and command record ---------------------------------------------- */
 
-/** One step of a walk over video slots 0-3 and audio slots 32-47, with
- *  `mode` as the cursor. Returns the start of the clip event returned (and
- *  describes it in `mode`), or TCS_NOT_FOUND at the end. `out`, when not
- *  null, receives a copy of the clip. Neither `space` nor `mode` is checked. */
+/** One step of a walk over video slots 0-3 and audio slots 32-47 in
+ *  timeline order, with `mode` as the whole cursor (magic, size and command
+ *  are not read). Returns the start of the clip event returned, or
+ *  TCS_NOT_FOUND when the walk has ended (position, inPoint and outPoint are
+ *  then 0xFFFFFFFF and the masks 0).
+ *
+ *  A step returns the earliest clip start at or after `position` on a
+ *  channel not yet returned at that frame, and describes it: position = its
+ *  start, inPoint/outPoint = its source in and in + length, text = its name,
+ *  the masks = every channel where the same clip (equal length, source
+ *  points and name) starts there, modeFlags gains TCS_MODE_FOUND_FLAGS.
+ *  With `resetMasks` false the masks keep the channels returned before at
+ *  that frame (the cursor's done sets); with true they name only this
+ *  event's channels. A whole walk starts with position 0, inPoint 0,
+ *  outPoint 0xFFFFFFFF and masks 0. `out`, when not null, receives a copy of
+ *  the clip (the caller's clip; the caller keeps it).
+ *
+ *  Note: stepped exactly so, the walk can pass over a clip of a channel that
+ *  stays in the done set while a longer clip elsewhere sets the step's limit
+ *  (e.g. slot 0 [0,10) and [10,20), slot 1 [5,50), slot 2 [15,30): the clip
+ *  at 10 is never returned). To visit every clip once, set the cursor's
+ *  inPoint to 0 and outPoint to 1 after each step, as tcsWriteEdl does; the
+ *  next step then returns the other clips at the same frame first and else
+ *  the earliest later start on any channel.
+ *
+ *  The space's current clip is overwritten by the step's searches (a search
+ *  that finds nothing clears tcsClipActive). A step holds the space's lock
+ *  throughout, so edits by other threads fall between steps. Neither `space`
+ *  nor `mode` is checked for null. */
 TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode, bool resetMasks, CClip* out);
 
-/** Runs the command of a mode record: edits over masks, attribute gets and
- *  sets, walk steps, change time, backups. */
+/** Runs the command of a mode record (fill it with tcsInitMode first).
+ *  Checks, in order: a null `mode` gives TCSERR_INVALID_HANDLE (reported); a
+ *  null `space` sets position to 0xFFFFFFFF and returns 0xFFFFFFFF; a record
+ *  without TCS_MODE_MAGIC gives TCSERR_BAD_MODE_RECORD (reported).
+ *
+ *  Edits (TCS_CMD_INSERT, _ERASE, _DELETE, _TRIM) read a work copy of the
+ *  first `size` bytes (0 means 56, written back; fields beyond `size` read
+ *  as 0) and need TCS_MODE_HAS_MASKS | TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT
+ *  (the stretch is inPoint to outPoint, exclusive, on the channels of the
+ *  masks; TCS_EDIT_RIPPLE in modeFlags moves later material). Special forms:
+ *  command 7 with TCS_MODE_HAS_TEXT, a position, in or out bit and a name
+ *  at text[9] inserts a clip (short name and comment at text[0], source
+ *  inPoint-outPoint, placed at position or, with TCS_MODE_ALT_POSITION, at
+ *  queryCode) through the add notification;
+ *  command 8 with TCS_MODE_WHOLE erases every channel; command 10 shifts the
+ *  clip starting at position to inPoint (TCS_MODE_HAS_POSITION), trims it
+ *  to the source points inPoint/outPoint (in/out bits), or with
+ *  TCS_EDIT_RIPPLE opens a gap from position to inPoint. Missing fields give
+ *  TCSERR_BAD_PARAMETER (reported); otherwise 0, also when the space refuses
+ *  the stretch (which it reports as TCSERR_BAD_RANGE).
+ *
+ *  Gets (TCS_CMD_GET, TCS_CMD_QUERY) and sets (TCS_CMD_SET) by queryCode:
+ *  TCS_QUERY_NEXT / _NEXT_RESET step a walk (tcsFindNextClip; a get returns
+ *  0xFFFFFFFF at the end, a set TCS_NOT_FOUND); TCS_QUERY_ATTRIBUTE reads or
+ *  writes the subCode attribute (TCS_ATTR_*) of the clip at position on
+ *  video channel 1, returning position (and setting position to 1) or
+ *  TCS_NOT_FOUND; TCS_QUERY_CHANGE_TIME returns the last change time
+ *  (inPoint = 1 when the associated file changed) or sets it to position;
+ *  TCS_QUERY_BACKUP returns the number of backups or restores generation
+ *  position (text receives the path). Any other query code returns
+ *  0xFFFFFFFF. Texts read from the record never reach past its 4112-byte
+ *  text area. Commands 0-2, 5, 6, 12, 13, 17-19 and 21 do nothing.
+ *  No lock of its own: the operations it calls lock the space; attribute
+ *  gets and sets change the clip without the lock. */
 TCS_API unsigned tcsSetMode(CTimeCodeSpace* space, TCSMODE* mode);
 
 /** Fills the default record: magic, size 4188, command 22 (no-op), masks and
@@ -91,12 +148,28 @@ TCS_API void tcsInitMode(TCSMODE* mode);
 
 /* ---- Backups -------------------------------------------------------------- */
 
-/** Number of consecutive backup generations of the associated file. */
+/** Number of backup generations of the associated file: backups
+ *  "BASE.000.EXT", "BASE.001.EXT", ... beside it ("BASE.000" without an
+ *  extension), counted from 000 up to the first number missing; 0 when the
+ *  associated file does not exist. Takes no lock. */
 TCS_API unsigned tcsGetNumberOfBackUpsAvailable(CTimeCodeSpace* space);
-/** Restores a backup generation (1 = newest) over the associated file;
- *  `outPath` (4096 bytes) receives the restored backup's path. */
+/** Restores backup generation `generation` (1 = file 000, the newest) over
+ *  the associated file: the newer generations are deleted and the older ones
+ *  renumbered from 000 in order. `outPath` (4096 bytes, may be null)
+ *  receives the restored backup's path. Returns 0xFFFFFFFF, also after a
+ *  successful restore (success shows in `outPath`); for a generation of 0 or
+ *  above the count, or without an associated file, nothing is touched. When
+ *  a newer generation cannot be deleted, the platform's error code is
+ *  returned, "Can not delete file PATH" reported, and the restore goes on.
+ *  When the associated file can be neither replaced nor overwritten, nothing
+ *  is touched, `outPath` is not written and the error code is returned
+ *  ("Can not replace file PATH" reported). No backup is ever lost to a
+ *  failed copy or rename. Takes no lock. */
 TCS_API unsigned tcsSetBackUpRestore(CTimeCodeSpace* space, unsigned generation, char* outPath);
-/** Replaces the contents of the existing file `to` by those of `from`. */
+/** Replaces the contents of the existing file `to` by those of the existing
+ *  file `from` (the file keeps its name and ends exactly as long as `from`).
+ *  Nothing happens when either file cannot be opened or `from` is empty.
+ *  Reports nothing. */
 TCS_API void CopyFileContents(char* to, char* from);
 
 /* ---- EDL ------------------------------------------------------------------ */
