@@ -34,7 +34,8 @@ static int lay(CTimeCodeSpace* space, unsigned recIn, unsigned length, unsigned 
 
 /* Prints every clip event of the timeline, in time order. The cursor's masks
  * collect the channels already returned at its frame, so each event is
- * described by a copy stepped with its masks reset. */
+ * described by a copy stepped with its masks reset; limiting each step to the
+ * next frame keeps the walk from passing over a clip. */
 static unsigned printTimeline(CTimeCodeSpace* space) {
   TCSMODE cursor;
   TCSMODE step;
@@ -48,6 +49,8 @@ static unsigned printTimeline(CTimeCodeSpace* space) {
            step.outPoint, step.videoMask, step.audioMask, step.text);
     ++events;
     tcsFindNextClip(space, &cursor, false, NULL);
+    cursor.inPoint = 0; /* look no further than the next frame: every clip once */
+    cursor.outPoint = 1;
   }
   return events;
 }
