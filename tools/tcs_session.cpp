@@ -26,6 +26,15 @@ unsigned channelSlot(unsigned index) {
   return index < kVideoChannels ? index : 32 + (index - kVideoChannels);
 }
 
+void TimelineEvent::takeTextsOf(const CClip& clip) {
+  reel = clip.reel ? clip.reel : "";
+  clipName = clip.clipName ? clip.clipName : "";
+  comment = clip.comment ? clip.comment : "";
+  effectType = clip.effectType;
+  effectDuration = clip.effectDuration;
+  effectName = clip.effectName;
+}
+
 bool channelInMasks(unsigned index, const ChannelMasks& m) {
   return index < kVideoChannels ? (m.video >> index & 1) != 0
                                 : (m.audio >> (index - kVideoChannels) & 1) != 0;
@@ -207,12 +216,7 @@ std::vector<TimelineEvent> Session::events() const {
       ev.recOut = step.position + (step.outPoint - step.inPoint);
       ev.channels = {step.videoMask, step.audioMask};
       ev.name = step.text;
-      ev.reel = clip.reel ? clip.reel : "";
-      ev.clipName = clip.clipName ? clip.clipName : "";
-      ev.comment = clip.comment ? clip.comment : "";
-      ev.effectType = clip.effectType;
-      ev.effectDuration = clip.effectDuration;
-      ev.effectName = clip.effectName;
+      ev.takeTextsOf(clip);
       out.push_back(std::move(ev));
     }
     if (tcsFindNextClip(space_, &cursor, false, nullptr) != TCS_NOT_FOUND) {

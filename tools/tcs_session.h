@@ -67,6 +67,8 @@ struct TimelineEvent {
 
   bool isTransition() const { return !effectName.empty(); }
   bool isDissolve() const { return isTransition() && effectType == 0; }
+  // Takes the reel, short name, comment and transition from `clip`.
+  void takeTextsOf(const CClip& clip);
 };
 
 // A space of the library, opened for one command, with the reports the

@@ -133,11 +133,7 @@ TimelineEvent eventOf(const CClip& clip, unsigned channel) {
   else
     ev.channels.audio = 1u << (channel - kVideoChannels);
   ev.name = clip.nameText ? clip.nameText : "";
-  ev.reel = clip.reel ? clip.reel : "";
-  ev.comment = clip.comment ? clip.comment : "";
-  ev.effectType = clip.effectType;
-  ev.effectDuration = clip.effectDuration;
-  ev.effectName = clip.effectName;
+  ev.takeTextsOf(clip);
   return ev;
 }
 
