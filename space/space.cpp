@@ -5,7 +5,9 @@
 // words written partly outside the lock (the last writer wins); clipActive is
 // atomic because the current-clip calls read it without the lock.
 #include <cstdlib>
+#include <list>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/platform.h"
 #include "space/space_internal.h"
@@ -35,7 +37,48 @@ const char kChangeWarning[] = "EXP on TCS Change Clip Callback ";
 
 unsigned channelSlot(unsigned channel) { return channel < TCS_MAX_CHANNELS ? channel : 0; }
 
-CTimeCodeSpace::CTimeCodeSpace() { qnOSInitializeCriticalSection(&lock); }
+// Clips are appended at the list's tail and never reordered, so each id's
+// clips in the order they were listed are its clips in list order: the first
+// one left after a removal is what a walk from the head would find.
+struct CTimeCodeSpace::SourceIndex {
+  using Chain = std::list<CClip*>;
+  struct Place {
+    uint64_t id;
+    Chain::iterator at;
+  };
+  std::unordered_map<uint64_t, Chain> byId;
+  std::unordered_map<const CClip*, Place> places;
+
+  // Enters a clip about to be listed; on failure nothing is entered.
+  void enter(CClip* clip) {
+    Chain& chain = byId[clip->id];
+    chain.push_back(clip);
+    try {
+      places.emplace(clip, Place{clip->id, std::prev(chain.end())});
+    } catch (...) {
+      chain.pop_back();
+      if (chain.empty()) byId.erase(clip->id);
+      throw;
+    }
+  }
+
+  // Takes out a clip leaving the list; returns the first clip left with its
+  // id, or null.
+  CClip* leave(const CClip* clip) {
+    const auto place = places.find(clip);
+    if (place == places.end()) return nullptr;
+    const auto chain = byId.find(place->second.id);
+    chain->second.erase(place->second.at);
+    places.erase(place);
+    if (!chain->second.empty()) return chain->second.front();
+    byId.erase(chain);
+    return nullptr;
+  }
+};
+
+CTimeCodeSpace::CTimeCodeSpace() : sources_(std::make_unique<SourceIndex>()) {
+  qnOSInitializeCriticalSection(&lock);
+}
 
 CTimeCodeSpace::~CTimeCodeSpace() {
   {
@@ -75,6 +118,7 @@ CClip* CTimeCodeSpace::__AddClipToList(unsigned, CClip* clip, unsigned channel) 
   copy->SetClip(clip);
   copy->space = this;
   copy->channel = channel;
+  sources_->enter(copy.get());
   copy->prev = clipTail;
   copy->next = nullptr;
   if (clipTail)
@@ -102,8 +146,7 @@ CClip* CTimeCodeSpace::__DelClipFromList(CClip* clip) {
   clip->next = nullptr;
   clip->prev = nullptr;
 
-  CClip* sameSource = clipHead;
-  while (sameSource && sameSource->id != clip->id) sameSource = sameSource->next;
+  CClip* const sameSource = sources_->leave(clip);
 
   noteClipDeleted(this, clip);
   notify(delCallback, delUserData, this, clip, kDelWarning);

@@ -2,6 +2,7 @@
 // the lock's release on every exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -121,6 +123,28 @@ TEST(SpaceClipList, RemovalReturnsTheFirstClipLeftWithTheSameId) {
   EXPECT_EQ(space.__DelClipFromList(first), second);
   EXPECT_EQ(space.__DelClipFromList(second), nullptr);
   EXPECT_EQ(space.__DelClipFromList(other), nullptr);
+}
+
+// Removal answers the first clip left, in list order, with the removed clip's
+// id: checked against a walk of the list over random adds and removes.
+TEST(SpaceClipList, RemovalAnswersLikeAWalkFromTheHead) {
+  CTimeCodeSpace space;
+  std::mt19937 random(7);
+  std::vector<CClip*> listed;
+  for (int step = 0; step < 2000; ++step) {
+    if (listed.empty() || random() % 3 != 0) {
+      CClip c = makeClip(random() % 6, 0, 1);
+      listed.push_back(space.__AddClipToList(0, &c, 0));
+      continue;
+    }
+    CClip* gone = listed[random() % listed.size()];
+    const uint64_t id = gone->id;
+    CClip* expected = nullptr;
+    for (CClip* c = space.clipHead; c && !expected; c = c->next)
+      if (c != gone && c->id == id) expected = c;
+    ASSERT_EQ(space.__DelClipFromList(gone), expected) << "step " << step;
+    listed.erase(std::find(listed.begin(), listed.end(), gone));
+  }
 }
 
 TEST(SpaceClipList, NullAndForeignClipsAreIgnored) {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "defs.h"
@@ -64,7 +65,8 @@ class TCS_API CClipSource {
 /// One piece of source material placed on the timeline. `CTCRange` is its
 /// range part, `CClipSource` its source part. A clip owns its texts.
 /// A clip in a space's clip list (`space` not null) belongs to that space:
-/// never delete it; it stays valid until it leaves the list.
+/// never delete it, and do not change its `id` or links; it stays valid until
+/// it leaves the list.
 class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
  public:
   uint64_t id = 0;                  ///< the caller's identifier of the source
@@ -285,6 +287,12 @@ class TCS_API CTimeCodeSpace {
   /// Stamps the change: lastChangeMs and lastCheckMs to the clock, fileTime
   /// to the associated file's modification time.
   void StampChange();
+
+ private:
+  struct SourceIndex;
+  /// The listed clips of each id, in list order: removing a clip finds the
+  /// next clip of its source without walking the list.
+  std::unique_ptr<SourceIndex> sources_;
 };
 
 // Binary layout: field order and sizes of the exported classes (LP64).
