@@ -27,52 +27,47 @@ std::size_t Anchor(const std::vector<unsigned>& starts, unsigned tc) {
   return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
 }
 
-void SearchExact(benchmark::State& state) {
+// Searches the sorted starts at frames inside the clips (`inside`) or in the
+// gaps; `pick(starts, anchor, tc)` turns the anchor into the result.
+template <typename Pick>
+void SearchStarts(benchmark::State& state, bool inside, Pick pick) {
   const long n = state.range(0);
   const auto starts = Starts(n);
-  const unsigned length = Layout(n).length;
-  const FrameTable frames(n, true);
+  const FrameTable frames(n, inside);
   std::size_t k = 0;
   for (auto _ : state) {
     const unsigned tc = frames[k++];
-    const std::size_t a = Anchor(starts, tc);
-    unsigned result = tc - starts[a] < length ? starts[a] : ~0u;
+    unsigned result = pick(starts, Anchor(starts, tc), tc);
     benchmark::DoNotOptimize(result);
   }
+}
+
+void SearchExact(benchmark::State& state) {
+  const unsigned length = Layout(state.range(0)).length;
+  SearchStarts(state, true,
+               [length](const std::vector<unsigned>& starts, std::size_t a, unsigned tc) {
+                 return tc - starts[a] < length ? starts[a] : ~0u;
+               });
 }
 
 void SearchNearest(benchmark::State& state) {
-  const long n = state.range(0);
-  const auto starts = Starts(n);
-  const unsigned length = Layout(n).length;
-  const FrameTable frames(n, false);
-  std::size_t k = 0;
-  for (auto _ : state) {
-    const unsigned tc = frames[k++];
-    const std::size_t a = Anchor(starts, tc);
-    unsigned result = starts[a];
-    if (tc - starts[a] >= length && a + 1 < starts.size()) {
-      const unsigned after = tc - (starts[a] + length);
-      const unsigned before = starts[a + 1] - tc;
-      result = after < before ? starts[a] : starts[a + 1];
-    }
-    benchmark::DoNotOptimize(result);
-  }
+  const unsigned length = Layout(state.range(0)).length;
+  SearchStarts(state, false,
+               [length](const std::vector<unsigned>& starts, std::size_t a, unsigned tc) {
+                 if (tc - starts[a] < length || a + 1 >= starts.size()) return starts[a];
+                 const unsigned after = tc - (starts[a] + length);
+                 const unsigned before = starts[a + 1] - tc;
+                 return after < before ? starts[a] : starts[a + 1];
+               });
 }
 
 void SearchNext(benchmark::State& state) {
-  const long n = state.range(0);
-  const auto starts = Starts(n);
-  const unsigned length = Layout(n).length;
-  const FrameTable frames(n, false);
-  std::size_t k = 0;
-  for (auto _ : state) {
-    const unsigned tc = frames[k++];
-    const std::size_t a = Anchor(starts, tc);
-    unsigned result = starts[a];
-    if (starts[a] + length <= tc) result = a + 1 < starts.size() ? starts[a + 1] : ~0u;
-    benchmark::DoNotOptimize(result);
-  }
+  const unsigned length = Layout(state.range(0)).length;
+  SearchStarts(state, false,
+               [length](const std::vector<unsigned>& starts, std::size_t a, unsigned tc) {
+                 if (starts[a] + length > tc) return starts[a];
+                 return a + 1 < starts.size() ? starts[a + 1] : ~0u;
+               });
 }
 
 // Writes the start fields of the last `moved` clips of each channel: what a

@@ -136,63 +136,51 @@ void Build(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
-void SearchExact(benchmark::State& state) {
+// Searches the shared playlist at frames inside the clips (`inside`) or in
+// the gaps; `find(playlist, tc)` gives the result.
+template <typename Find>
+void SearchPlaylist(benchmark::State& state, bool inside, Find find) {
   const long n = state.range(0);
   mlt_playlist playlist = SharedPlaylist(n);
-  const FrameTable frames(n, true);
+  const FrameTable frames(n, inside);
   std::size_t k = 0;
   for (auto _ : state) {
-    const int index = mlt_playlist_get_clip_index_at(playlist, frames[k++]);
-    int result =
-        mlt_playlist_is_blank(playlist, index) ? -1 : mlt_playlist_clip_start(playlist, index);
+    int result = find(playlist, static_cast<int>(frames[k++]));
     benchmark::DoNotOptimize(result);
   }
+}
+
+void SearchExact(benchmark::State& state) {
+  SearchPlaylist(state, true, [](mlt_playlist playlist, int tc) {
+    const int index = mlt_playlist_get_clip_index_at(playlist, tc);
+    return mlt_playlist_is_blank(playlist, index) ? -1 : mlt_playlist_clip_start(playlist, index);
+  });
 }
 
 void SearchNearest(benchmark::State& state) {
-  const long n = state.range(0);
-  mlt_playlist playlist = SharedPlaylist(n);
-  const FrameTable frames(n, false);
-  std::size_t k = 0;
-  for (auto _ : state) {
-    const int tc = static_cast<int>(frames[k++]);
+  SearchPlaylist(state, false, [](mlt_playlist playlist, int tc) {
     const int index = mlt_playlist_get_clip_index_at(playlist, tc);
-    int result = mlt_playlist_clip_start(playlist, index);
-    if (mlt_playlist_is_blank(playlist, index)) {
-      const int gapStart = result;
-      const int next = mlt_playlist_clip_start(playlist, index + 1);
-      result = tc - gapStart < next - tc ? mlt_playlist_clip_start(playlist, index - 1) : next;
-    }
-    benchmark::DoNotOptimize(result);
-  }
+    const int start = mlt_playlist_clip_start(playlist, index);
+    if (!mlt_playlist_is_blank(playlist, index)) return start;
+    const int next = mlt_playlist_clip_start(playlist, index + 1);
+    return tc - start < next - tc ? mlt_playlist_clip_start(playlist, index - 1) : next;
+  });
 }
 
 void SearchNext(benchmark::State& state) {
-  const long n = state.range(0);
-  mlt_playlist playlist = SharedPlaylist(n);
-  const FrameTable frames(n, false);
-  std::size_t k = 0;
-  for (auto _ : state) {
-    int index = mlt_playlist_get_clip_index_at(playlist, frames[k++]);
+  SearchPlaylist(state, false, [](mlt_playlist playlist, int tc) {
+    int index = mlt_playlist_get_clip_index_at(playlist, tc);
     if (mlt_playlist_is_blank(playlist, index)) ++index;
-    int result = mlt_playlist_clip_start(playlist, index);
-    benchmark::DoNotOptimize(result);
-  }
+    return mlt_playlist_clip_start(playlist, index);
+  });
 }
 
 void Translate(benchmark::State& state) {
-  const long n = state.range(0);
-  mlt_playlist playlist = SharedPlaylist(n);
-  const FrameTable frames(n, true);
-  mlt_playlist_clip_info info;
-  std::size_t k = 0;
-  for (auto _ : state) {
-    const int tc = static_cast<int>(frames[k++]);
-    const int index = mlt_playlist_get_clip_index_at(playlist, tc);
-    mlt_playlist_get_clip_info(playlist, &info, index);
-    int result = tc - info.start + info.frame_in;
-    benchmark::DoNotOptimize(result);
-  }
+  SearchPlaylist(state, true, [](mlt_playlist playlist, int tc) {
+    mlt_playlist_clip_info info;
+    mlt_playlist_get_clip_info(playlist, &info, mlt_playlist_get_clip_index_at(playlist, tc));
+    return tc - info.start + info.frame_in;
+  });
 }
 
 // Replaces clip i of the layout (index 2i) by a clip of the same stretch.
