@@ -41,13 +41,21 @@ EditChoice chosenEdit(const EditRequest& req) {
 }
 
 std::string describe(const EditChoice& c, const ChannelMasks& m, bool ripple) {
-  std::string text = c.option + 2;  // without "--"
-  if (ripple) text = "ripple " + text;
-  for (const std::string& v : *c.values) text += " " + v;
-  std::string channels;
-  for (unsigned i = 0; i < kWalkChannels; ++i)
-    if (channelInMasks(i, m)) channels += (channels.empty() ? "" : ",") + channelName(i);
-  return text + " on " + channels;
+  std::string text = ripple ? "ripple " : "";
+  text += c.option + 2;  // without "--"
+  for (const std::string& v : *c.values) {
+    text += ' ';
+    text += v;
+  }
+  text += " on ";
+  bool first = true;
+  for (unsigned i = 0; i < kWalkChannels; ++i) {
+    if (!channelInMasks(i, m)) continue;
+    if (!first) text += ',';
+    text += channelName(i);
+    first = false;
+  }
+  return text;
 }
 
 }  // namespace

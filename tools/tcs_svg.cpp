@@ -105,11 +105,27 @@ void ruler(std::string& svg, const Layout& l, const TimecodeMode& mode, double b
 }
 
 std::string tooltip(const TimelineEvent& ev, unsigned eventNumber, const TimecodeMode& mode) {
-  std::string t = std::to_string(eventNumber) + " " + (ev.name.empty() ? "(unnamed)" : ev.name);
-  t += "\nrecord " + formatTimecode(ev.recIn, mode) + " - " + formatTimecode(ev.recOut, mode);
-  t += "\nsource " + formatTimecode(ev.srcIn, mode) + " - " + formatTimecode(ev.srcOut, mode);
-  if (!ev.reel.empty()) t += "\nreel " + ev.reel;
-  if (ev.isTransition()) t += "\n" + transitionText(ev) + " " + ev.effectName;
+  std::string t = std::to_string(eventNumber);
+  t += ' ';
+  t += ev.name.empty() ? "(unnamed)" : ev.name;
+  const auto span = [&](const char* label, unsigned from, unsigned to) {
+    t += label;
+    t += formatTimecode(from, mode);
+    t += " - ";
+    t += formatTimecode(to, mode);
+  };
+  span("\nrecord ", ev.recIn, ev.recOut);
+  span("\nsource ", ev.srcIn, ev.srcOut);
+  if (!ev.reel.empty()) {
+    t += "\nreel ";
+    t += ev.reel;
+  }
+  if (ev.isTransition()) {
+    t += '\n';
+    t += transitionText(ev);
+    t += ' ';
+    t += ev.effectName;
+  }
   return xmlEscaped(t);
 }
 
