@@ -69,6 +69,11 @@ class AtTest(unittest.TestCase):
         ("01:00:20:00", "V1", "nearest", "Closing", None),
         ("01:00:20:00", "V1", "next", None, None),
         ("01:00:00:10", "V2", "next", "Caption", None),
+        # Before the first clip there is nothing previous, even though the
+        # library's search falls back to the clip after the frame.
+        ("01:00:00:10", "V2", "prev", None, None),
+        ("00:59:59:00", "V1", "prev", None, None),
+        ("01:00:20:00", "A1", "next", None, None),
     ]
 
     def test_clip_and_source_frame(self):
@@ -88,6 +93,15 @@ class AtTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn('"Interview"', r.stdout)
         self.assertIn("source frame 00:01:01:00 (frame 1830)", r.stdout)
+
+    def test_a_miss_says_which_side_is_empty(self):
+        for find, text in [("prev", "no clip before this frame"), ("next", "no clip after this frame"),
+                           ("exact", "no clip covers this frame")]:
+            with self.subTest(find=find):
+                tc = "00:59:59:00" if find == "prev" else "01:00:20:00"
+                r = run("at", "small.edl", tc, "--find", find)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(text, r.stdout)
 
 
 class EditTest(TempDirTest):

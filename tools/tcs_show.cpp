@@ -137,6 +137,22 @@ TimelineEvent eventOf(const CClip& clip, unsigned channel) {
   return ev;
 }
 
+// The library's prev and next searches fall back to a clip on the other
+// side of the frame when there is none on the asked side; such a clip is
+// not an answer.
+bool onSearchedSide(const CClip& clip, unsigned tc, const std::string& find) {
+  if (find == "prev") return clip.start <= tc;
+  if (find == "next") return clip.start + clip.length > tc;
+  return true;
+}
+
+std::string missText(const std::string& find) {
+  if (find == "prev") return "no clip before this frame";
+  if (find == "next") return "no clip after this frame";
+  if (find == "nearest") return "no clip on this channel";
+  return "no clip covers this frame";
+}
+
 }  // namespace
 
 int runAt(const AtRequest& req, std::ostream& out) {
@@ -151,7 +167,7 @@ int runAt(const AtRequest& req, std::ostream& out) {
 
   CClip* found = nullptr;
   const unsigned r = tcsFindClip(session.space(), searchFlags(req.find), tc, &found, slot);
-  const bool hasClip = r != TCS_NOT_FOUND && found;
+  const bool hasClip = r != TCS_NOT_FOUND && found && onSearchedSide(*found, tc, req.find);
   CClip* covering = nullptr;
   const unsigned source =
       hasClip ? tcsTranslate(session.space(), 0, tc, &covering, slot) : TCS_NOT_FOUND;
@@ -174,7 +190,7 @@ int runAt(const AtRequest& req, std::ostream& out) {
   }
   out << channelName(channel) << " at " << formatTimecode(tc, mode) << ": ";
   if (!hasClip) {
-    out << "no clip (" << req.find << ")\n";
+    out << missText(req.find) << "\n";
     return kExitOk;
   }
   const TimelineEvent ev = eventOf(*found, channel);
