@@ -45,7 +45,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
   const std::string after = (dir / "after.svg").string();
   writeFileAtomically(source, tcsSampleEdl());
 
-  Session session(timecodeMode(30));
+  Session session(timecodeMode("30"));
   session.load(source);
   const TimecodeMode& mode = session.mode();
   std::vector<TimelineEvent> events = session.events();

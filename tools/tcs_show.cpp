@@ -99,7 +99,7 @@ void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& eve
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
                        const std::vector<TimelineEvent>& events, const TimecodeMode& mode) {
   out << "{\n  \"file\": " << jsonString(file) << ",\n  \"title\": " << jsonString(title)
-      << ",\n  \"fps\": " << mode.fps
+      << ",\n  \"fps\": " << mode.rate
       << ",\n  \"dropFrame\": " << (mode.dropFrame ? "true" : "false") << ",\n  \"clips\": [";
   for (size_t i = 0; i < events.size(); ++i)
     out << (i ? ",\n" : "\n") << "    {\"event\": " << i + 1 << ", "
