@@ -58,6 +58,45 @@ class ShowTest(unittest.TestCase):
         self.assertEqual(doc["clips"][3]["comment"], 'check "levels"')
 
 
+    def test_events_carry_the_lists_own_numbers_and_lanes(self):
+        programme = os.path.join(PROGRAMME_DIR, "programme.edl")
+        clips = show_json(programme)["clips"]
+        # 20 events; event 016 has two lines of different lengths.
+        self.assertEqual(sorted({c["event"] for c in clips}), list(range(1, 21)))
+        self.assertEqual([c["channels"] for c in clips if c["event"] == 16], [["V1"], ["A1", "A2"]])
+        r = run("show", programme)
+        self.assertIn("20 events, 30 fps", r.stdout)
+        self.assertRegex(r.stdout, r"\n10 +V1,A1,A2 +01:00:40:00  01:00:52:00 ")
+
+    # The list numbers its events 10, 20, 30. The reader keeps no event
+    # numbers of its own yet: the tool numbers clips by their place in the list.
+    @unittest.expectedFailure
+    def test_numbers_that_are_not_the_places_in_the_list(self):
+        self.assertEqual([c["event"] for c in show_json("numbered.edl")["clips"]], [10, 20, 30])
+
+    def test_frame_rates_by_name(self):
+        # (--fps, FCM line, the frame of 01:00:00:00, drop-frame)
+        cases = [("23.976", "NON-DROP FRAME", 86400, False), ("24", "NON-DROP FRAME", 86400, False),
+                 ("25", "NON-DROP FRAME", 90000, False), ("29.97", None, 107892, True),
+                 ("29.97", "NON-DROP FRAME", 108000, False), ("30", "DROP FRAME", 107892, True),
+                 ("30", None, 108000, False), ("50", "NON-DROP FRAME", 180000, False),
+                 ("59.94", "NON-DROP FRAME", 216000, False), ("60", None, 216000, False)]
+        with tempfile.TemporaryDirectory() as tmp:
+            for fps, fcm, frame, drop in cases:
+                with self.subTest(fps=fps, fcm=fcm):
+                    edl = os.path.join(tmp, "rate.edl")
+                    sep = ";" if drop else ":"
+                    with open(edl, "w") as f:
+                        f.write("TITLE: RATE\n" + (f"FCM: {fcm}\n" if fcm else "") + "\n")
+                        f.write(f"001  AAA      V     C        00:00:00:00 00:00:01:00 "
+                                f"01:00:00{sep}00 01:00:01{sep}00\n")
+                    r = run("show", "--json", "--fps", fps, edl)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    doc = json.loads(r.stdout)
+                    self.assertEqual((doc["fps"], doc["dropFrame"]), (float(fps), drop))
+                    self.assertEqual(doc["clips"][0]["recordInFrame"], frame)
+
+
 class AtTest(unittest.TestCase):
     # (timecode, channel, find, name or None, source frame or None)
     CASES = [
@@ -571,7 +610,8 @@ class RenderTest(TempDirTest):
 
     def test_range_keeps_only_the_clips_inside(self):
         root = self.render("small.edl", "--from", "01:00:10:00", "--to", "01:00:15:00")
-        self.assertEqual([g.get("data-event") for g in self.blocks(root)], ["5"])
+        # Only "Closing", the list's event 004.
+        self.assertEqual([g.get("data-event") for g in self.blocks(root)], ["4"])
 
     def test_long_timeline_stays_readable(self):
         # Over two hours of 300 clips on V1 and A1-A2, a few of them long
@@ -600,6 +640,52 @@ class RenderTest(TempDirTest):
         self.assertLess(labelled, len(blocks))
         ruler = next(g for g in root.iter(SVG + "g") if g.get("class") == "ruler")
         self.assertTrue(5 <= len(list(ruler.iter(SVG + "text"))) <= 20)
+
+
+    def test_an_empty_timeline_keeps_its_message_apart_from_the_legend(self):
+        edl = self.path("empty.edl")
+        with open(edl, "w") as f:
+            f.write("TITLE: EMPTY\nFCM: NON-DROP FRAME\n\n")
+        root = self.render(edl)
+        texts = {t.get("class"): float(t.get("y")) for t in root.iter(SVG + "text") if t.get("class")}
+        self.assertGreaterEqual(texts["legend"] - texts["empty"], 14)  # two 12px lines apart
+        self.assertLessEqual(texts["legend"], float(root.get("height")))
+        self.assertEqual(self.blocks(root), [])
+
+    def test_a_name_stays_legible_beside_a_ramp_that_fills_its_block(self):
+        root = self.render("ramp.edl")
+        [second] = [g for g in self.blocks(root) if g.get("data-event") == "2"]
+        self.assertTrue(next(second.iter(SVG + "title")).text.startswith("2 Second shot"))
+        [label] = list(second.iter(SVG + "text"))
+        self.assertEqual(label.text, "Second shot")
+        self.assertEqual(label.get("paint-order"), "stroke")  # outlined over the light ramp
+
+    def test_many_clips_merge_into_runs_and_zoom_back_to_single_clips(self):
+        # 3,000 short clips on V1 and A1: most narrower than a pixel.
+        edl = self.path("many.edl")
+        with open(edl, "w") as f:
+            f.write("TITLE: MANY\nFCM: NON-DROP FRAME\n\n")
+            rec = 108000
+            for i in range(3000):
+                length = 10 + (i * 7919) % 90
+                f.write(f"{i % 999 + 1:03d}  R{i % 100:05d}   {'V' if i % 2 else 'A'}     C        "
+                        f"00:00:00:00 {tc(length)} {tc(rec)} {tc(rec + length)}\n")
+                rec += length
+        out = self.path("t.svg")
+        r = run("render", edl, "-o", out, cwd=self.tmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        root = ET.parse(out).getroot()
+        runs = [g for g in root.iter(SVG + "g") if g.get("class") == "run"]
+        self.assertTrue(runs)
+        # Every clip is drawn: as its own block or counted in a run.
+        self.assertEqual(len(self.blocks(root)) + sum(int(g.get("data-clips")) for g in runs), 3000)
+        self.assertLess(len(self.blocks(root)) + len(runs), 200)
+        self.assertLess(os.path.getsize(out), 100_000)
+        r = run("render", edl, "-o", out, "--from", "01:00:00:00", "--to", "01:00:30:00", cwd=self.tmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        root = ET.parse(out).getroot()
+        self.assertFalse([g for g in root.iter(SVG + "g") if g.get("class") == "run"])
+        self.assertGreater(len(self.blocks(root)), 10)
 
 
 def tc(frames, fps=30):

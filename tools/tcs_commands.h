@@ -11,6 +11,10 @@
 #include "tcs_session.h"
 
 // ---- show ----
+// The number of the list's events among `events`: rows of one event (the
+// walk gives one per clip length) count once; clips made by edits count
+// each.
+size_t eventCount(const std::vector<TimelineEvent>& events);
 void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& events,
                         const TimecodeMode& mode);
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,

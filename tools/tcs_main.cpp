@@ -50,7 +50,7 @@ int show(const Options& o) {
     printTimelineJson(std::cout, o.file, session.title(), events, session.mode());
   } else {
     if (!session.title().empty()) std::cout << "TITLE: " << session.title() << "\n";
-    std::cout << events.size() << " events, " << session.mode().describe() << "\n\n";
+    std::cout << eventCount(events) << " events, " << session.mode().describe() << "\n\n";
     printTimelineTable(std::cout, events, session.mode());
   }
   return kExitOk;

@@ -112,6 +112,25 @@ ChannelMasks parseChannelList(std::string_view text) {
 
 ChannelMasks allChannels() { return {(1u << kVideoChannels) - 1, (1u << kAudioChannels) - 1}; }
 
+std::string channelsText(const ChannelMasks& m) {
+  std::string text;
+  for (unsigned i = 0; i < kWalkChannels; ++i) {
+    if (!channelInMasks(i, m)) continue;
+    // A run stays within its kind: V4 and A1 are not neighbours.
+    unsigned last = i;
+    while (last + 1 < kWalkChannels && channelInMasks(last + 1, m) &&
+           (last + 1 < kVideoChannels) == (i < kVideoChannels))
+      ++last;
+    if (!text.empty()) text += ',';
+    text += channelName(i);
+    if (last >= i + 2) {
+      text += '-' + channelName(last);
+      i = last;
+    }
+  }
+  return text;
+}
+
 // ---- Timecode ---------------------------------------------------------------
 
 std::string formatTimecode(unsigned frames, const TimecodeMode& mode) {

@@ -45,6 +45,8 @@ bool parseChannel(std::string_view text, unsigned& index);
 // "V1,V2,A1-A4"; throws a usage error naming the bad part.
 ChannelMasks parseChannelList(std::string_view text);
 ChannelMasks allChannels();
+// "V1,V2,A1-A4": the channels of `m`, runs of three or more as ranges.
+std::string channelsText(const ChannelMasks& m);
 
 // How the timeline's frames read as timecode. `fps` is the timecode's
 // nominal frame count per second (24 for 23.976), `rate` the rate as the

@@ -1,7 +1,9 @@
 // tcs show and tcs at: the timeline as a table or JSON, and the clip at a
 // frame.
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <set>
 
 #include "tcs_commands.h"
 
@@ -70,30 +72,41 @@ std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
 
 }  // namespace
 
+size_t eventCount(const std::vector<TimelineEvent>& events) {
+  std::set<unsigned> numbers;
+  size_t unnumbered = 0;
+  for (const TimelineEvent& ev : events) {
+    if (ev.event)
+      numbers.insert(ev.event);
+    else
+      ++unnumbered;
+  }
+  return numbers.size() + unnumbered;
+}
+
+std::string eventNumberText(const TimelineEvent& ev) {
+  return ev.event ? std::to_string(ev.event) : "-";
+}
+
 void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& events,
                         const TimecodeMode& mode) {
   if (events.empty()) {
     out << "(no clips)\n";
     return;
   }
-  bool first = true;
-  for (unsigned ch = 0; ch < kWalkChannels; ++ch) {
-    std::vector<size_t> rows;
-    for (size_t i = 0; i < events.size(); ++i)
-      if (channelInMasks(ch, events[i].channels)) rows.push_back(i);
-    if (rows.empty()) continue;
-    if (!first) out << "\n";
-    first = false;
-    out << channelName(ch) << "  (" << rows.size() << (rows.size() == 1 ? " clip)\n" : " clips)\n");
-    out << "  #    REC IN       REC OUT      SRC IN       SRC OUT      TRANS     REEL      NAME\n";
-    for (size_t i : rows) {
-      const TimelineEvent& ev = events[i];
-      out << "  " << padded(std::to_string(i + 1), 4) << " " << formatTimecode(ev.recIn, mode)
-          << "  " << formatTimecode(ev.recOut, mode) << "  " << formatTimecode(ev.srcIn, mode)
-          << "  " << formatTimecode(ev.srcOut, mode) << "  " << padded(transitionText(ev), 8)
-          << "  " << padded(ev.reel.empty() ? "-" : ev.reel, 8) << "  " << ev.name << "\n";
-    }
-  }
+  // In record order, each event under the list's own number, with the lanes
+  // it plays on.
+  size_t lanesWidth = 5;
+  for (const TimelineEvent& ev : events)
+    lanesWidth = std::max(lanesWidth, channelsText(ev.channels).size());
+  out << "#     " << padded("LANES", lanesWidth)
+      << "  REC IN       REC OUT      SRC IN       SRC OUT      TRANS     REEL      NAME\n";
+  for (const TimelineEvent& ev : events)
+    out << padded(eventNumberText(ev), 5) << " " << padded(channelsText(ev.channels), lanesWidth)
+        << "  " << formatTimecode(ev.recIn, mode) << "  " << formatTimecode(ev.recOut, mode) << "  "
+        << formatTimecode(ev.srcIn, mode) << "  " << formatTimecode(ev.srcOut, mode) << "  "
+        << padded(transitionText(ev), 8) << "  " << padded(ev.reel.empty() ? "-" : ev.reel, 8)
+        << "  " << ev.name << "\n";
 }
 
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
@@ -102,8 +115,9 @@ void printTimelineJson(std::ostream& out, const std::string& file, const std::st
       << ",\n  \"fps\": " << mode.rate
       << ",\n  \"dropFrame\": " << (mode.dropFrame ? "true" : "false") << ",\n  \"clips\": [";
   for (size_t i = 0; i < events.size(); ++i)
-    out << (i ? ",\n" : "\n") << "    {\"event\": " << i + 1 << ", "
-        << clipJsonMembers(events[i], mode) << "}";
+    out << (i ? ",\n" : "\n")
+        << "    {\"event\": " << (events[i].event ? std::to_string(events[i].event) : "null")
+        << ", " << clipJsonMembers(events[i], mode) << "}";
   out << (events.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
