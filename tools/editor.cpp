@@ -341,6 +341,7 @@ void trimIn(EditContext& e) {
       e.tl.pushLater(end, more, maskOf(ch));  // the clip keeps its start
     } else {
       longer.start = newIn;
+      e.plan.hint = "; give --ripple to push later material along";
     }
     e.tl.lay(longer, ch);
   }
@@ -363,7 +364,10 @@ void trimOut(EditContext& e) {
       e.plan.allow(ch, newOut, end);
       continue;
     }
-    if (e.cmd.ripple) e.tl.pushLater(end, newOut - end, maskOf(ch));
+    if (e.cmd.ripple)
+      e.tl.pushLater(end, newOut - end, maskOf(ch));
+    else
+      e.plan.hint = "; give --ripple to push later material along";
     e.tl.lay(recut(c, s, newOut), ch);
   }
 }
