@@ -4,9 +4,11 @@
 #include "editor.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
+#include <tuple>
 
 #include "tcs_commands.h"
 
@@ -520,13 +522,59 @@ const Verb& verbOf(const EditCommand& cmd) {
 
 // ---- The checks and the report, from before and after ---------------------------------
 
-// The record frames of `b` whose source frames no piece of `after` (same
-// source, same channel) shows any more.
-std::vector<Span> lostFrames(const Piece& b, const std::vector<Piece>& after) {
+bool sourceOverlaps(const Piece& a, const Piece& b) {
+  return a.sameSource(b) && a.srcIn < b.srcIn + b.length() && b.srcIn < a.srcIn + a.length();
+}
+
+// A total order of pieces that agrees with Piece::operator==.
+bool pieceBefore(const Piece& a, const Piece& b) {
+  return std::tie(a.start, a.end, a.srcIn, a.reel, a.name) <
+         std::tie(b.start, b.end, b.srcIn, b.reel, b.name);
+}
+
+// What an edit changed on one channel: the pieces only the timeline before
+// it has, and those only the timeline after it has.
+struct ChannelDiff {
+  std::vector<Piece> gone, made;
+  std::multimap<std::pair<std::string, std::string>, size_t> madeBySource;  // index into made
+
+  // The made pieces that show some of the source frames of `b`.
+  std::vector<size_t> madeFrom(const Piece& b) const {
+    std::vector<size_t> found;
+    const auto [from, to] = madeBySource.equal_range({b.reel, b.name});
+    for (auto it = from; it != to; ++it)
+      if (sourceOverlaps(b, made[it->second])) found.push_back(it->second);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+};
+using Diff = std::array<ChannelDiff, kWalkChannels>;
+
+Diff diffOf(const ChannelPieces& before, const ChannelPieces& after) {
+  Diff diff;
+  for (unsigned ch = 0; ch < kWalkChannels; ++ch) {
+    std::vector<Piece> b = before[ch], a = after[ch];
+    std::sort(b.begin(), b.end(), pieceBefore);
+    std::sort(a.begin(), a.end(), pieceBefore);
+    ChannelDiff& d = diff[ch];
+    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(d.gone),
+                        pieceBefore);
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(d.made),
+                        pieceBefore);
+    for (size_t i = 0; i < d.made.size(); ++i)
+      d.madeBySource.insert({{d.made[i].reel, d.made[i].name}, i});
+  }
+  return diff;
+}
+
+// The record frames of `b` whose source frames none of `shows` (pieces
+// of the same source on the same channel) shows any more.
+std::vector<Span> lostFrames(const Piece& b, const std::vector<Piece>& made,
+                             const std::vector<size_t>& shows) {
   std::vector<Span> kept;  // source frames
   const unsigned bEnd = b.srcIn + b.length();
-  for (const Piece& a : after) {
-    if (!a.sameSource(b)) continue;
+  for (size_t i : shows) {
+    const Piece& a = made[i];
     const unsigned from = std::max(a.srcIn, b.srcIn), to = std::min(a.srcIn + a.length(), bEnd);
     if (from < to) kept.push_back({from, to});
   }
@@ -555,10 +603,11 @@ std::vector<Span> without(std::vector<Span> spans, const std::vector<Span>& allo
   return spans;
 }
 
-void refuseBadResult(const ChannelPieces& before, const ChannelPieces& after, const Plan& plan,
+void refuseBadResult(const ChannelPieces& after, const Diff& diff, const Plan& plan,
                      const Verb& verb, const std::vector<unsigned>& named,
                      const TimecodeMode& mode) {
-  if (before == after)
+  if (std::all_of(diff.begin(), diff.end(),
+                  [](const ChannelDiff& d) { return d.gone.empty() && d.made.empty(); }))
     refusal(std::string("nothing to ") + verb.noun + ": the edit changes no frame on " +
             channelList(named));
   for (unsigned ch = 0; ch < kWalkChannels; ++ch) {
@@ -572,8 +621,10 @@ void refuseBadResult(const ChannelPieces& before, const ChannelPieces& after, co
                 " overlapping on " + channelName(ch) + " from " +
                 formatTimecode(list[i].start, mode));
     }
-    for (const Piece& b : before[ch]) {
-      const std::vector<Span> lost = without(lostFrames(b, list), plan.mayRemove[ch]);
+    const ChannelDiff& d = diff[ch];
+    for (const Piece& b : d.gone) {
+      const std::vector<Span> lost =
+          without(lostFrames(b, d.made, d.madeFrom(b)), plan.mayRemove[ch]);
       if (!lost.empty())
         refusal("would remove " + quoted(b) + " on " + channelName(ch) + " from " +
                 formatTimecode(lost.front().first, mode) + " to " +
@@ -583,52 +634,50 @@ void refuseBadResult(const ChannelPieces& before, const ChannelPieces& after, co
   }
 }
 
-bool sourceOverlaps(const Piece& a, const Piece& b) {
-  return a.sameSource(b) && a.srcIn < b.srcIn + b.length() && b.srcIn < a.srcIn + a.length();
+// How `b` became `a`, the one piece that shows its source now.
+void classify(Change& c, const Piece& b, const Piece& a) {
+  const long long sync = static_cast<long long>(a.start) - a.srcIn;
+  const long long oldSync = static_cast<long long>(b.start) - b.srcIn;
+  if (a.length() == b.length() && a.srcIn == b.srcIn) {
+    c.kind = "moved";
+    c.frames = static_cast<long long>(a.start) - b.start;
+  } else if (a.start == b.start && a.end == b.end) {
+    c.kind = "slipped";
+    c.frames = static_cast<long long>(a.srcIn) - b.srcIn;
+  } else if (sync == oldSync) {
+    c.kind = a.length() < b.length() ? "cut" : "extended";
+  } else {
+    c.kind = "trimmed";
+  }
 }
 
-std::vector<Change> changesOf(const ChannelPieces& before, const ChannelPieces& after) {
+std::vector<Change> changesOf(const Diff& diff) {
   std::vector<Change> changes;
   for (unsigned ch = 0; ch < kWalkChannels; ++ch) {
-    std::vector<Piece> gone, made;
-    for (const Piece& b : before[ch])
-      if (std::find(after[ch].begin(), after[ch].end(), b) == after[ch].end()) gone.push_back(b);
-    for (const Piece& a : after[ch])
-      if (std::find(before[ch].begin(), before[ch].end(), a) == before[ch].end()) made.push_back(a);
-    std::vector<bool> matched(made.size(), false);
+    const ChannelDiff& d = diff[ch];
+    std::vector<bool> matched(d.made.size(), false);
+    std::vector<Piece> gone = d.gone;
+    std::stable_sort(gone.begin(), gone.end(),
+                     [](const Piece& x, const Piece& y) { return x.start < y.start; });
     for (const Piece& b : gone) {
       Change c;
       c.channel = ch;
       c.before = {b};
-      for (size_t i = 0; i < made.size(); ++i)
-        if (sourceOverlaps(b, made[i])) {
-          c.after.push_back(made[i]);
-          matched[i] = true;
-        }
-      if (c.after.empty()) {
-        c.kind = "removed";
-      } else if (c.after.size() > 1) {
-        c.kind = "split";
-      } else {
-        const Piece& a = c.after[0];
-        const long long sync = static_cast<long long>(a.start) - a.srcIn;
-        const long long oldSync = static_cast<long long>(b.start) - b.srcIn;
-        if (a.length() == b.length() && a.srcIn == b.srcIn) {
-          c.kind = "moved";
-          c.frames = static_cast<long long>(a.start) - b.start;
-        } else if (a.start == b.start && a.end == b.end) {
-          c.kind = "slipped";
-          c.frames = static_cast<long long>(a.srcIn) - b.srcIn;
-        } else if (sync == oldSync) {
-          c.kind = a.length() < b.length() ? "cut" : "extended";
-        } else {
-          c.kind = "trimmed";
-        }
+      for (size_t i : d.madeFrom(b)) {
+        c.after.push_back(d.made[i]);
+        matched[i] = true;
       }
+      std::sort(c.after.begin(), c.after.end(), pieceBefore);
+      if (c.after.empty())
+        c.kind = "removed";
+      else if (c.after.size() > 1)
+        c.kind = "split";
+      else
+        classify(c, b, c.after[0]);
       changes.push_back(std::move(c));
     }
-    for (size_t i = 0; i < made.size(); ++i)
-      if (!matched[i]) changes.push_back({ch, "added", {}, {made[i]}, 0});
+    for (size_t i = 0; i < d.made.size(); ++i)
+      if (!matched[i]) changes.push_back({ch, "added", {}, {d.made[i]}, 0});
   }
   return changes;
 }
@@ -678,13 +727,14 @@ EditReport Editor::apply(const EditCommand& command) {
   EditContext context(timeline, command, verb, channels_, plan);
   verb.run(context);
   const ChannelPieces after = piecesOf(session_.events());
-  refuseBadResult(before, after, plan, verb, context.named(), session_.mode());
+  const Diff diff = diffOf(before, after);
+  refuseBadResult(after, diff, plan, verb, context.named(), session_.mode());
   EditReport report;
   for (const std::string& w : command.words) report.edit += (report.edit.empty() ? "" : " ") + w;
   if (command.ripple) report.edit += " --ripple";
   if (command.overwrite) report.edit += " --overwrite";
   if (!command.name.empty()) report.edit += " --name " + jsonString(command.name);
-  report.changes = changesOf(before, after);
+  report.changes = changesOf(diff);
   return report;
 }
 
