@@ -11,6 +11,12 @@
 #include "tcs_session.h"
 
 // ---- show ----
+struct ShowRequest {
+  std::string file;
+  bool json = false;
+  std::string fps = "30";
+};
+int runShow(const ShowRequest& req, std::ostream& out);
 // The number of the list's events among `events`: rows of one event (the
 // walk gives one per clip length) count once; clips made by edits count
 // each.
@@ -57,6 +63,12 @@ void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
                      const ChannelMasks& channels, bool ripple);
 
 // ---- render ----
+struct RenderRequest {
+  std::string file, output, from, to;
+  std::string fps = "30";
+  bool force = false;
+};
+int runRender(const RenderRequest& req, std::ostream& out);
 struct RenderRange {
   bool hasFrom = false, hasTo = false;
   unsigned from = 0, to = 0;

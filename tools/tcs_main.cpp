@@ -11,13 +11,11 @@ namespace {
 
 // Everything the command line fills in.
 struct Options {
-  std::string file;
-  std::string fps = "30";
-  bool json = false, force = false;
+  ShowRequest show;
   AtRequest at;
   EditRequest edit;
   RecordRequest record;
-  std::string svgOut, from, to;
+  RenderRequest render;
   std::string demoDir;
 };
 
@@ -42,42 +40,12 @@ void addForce(CLI::App* cmd, bool& force) {
   cmd->add_flag("--force", force, "write even over the input or over a file of another kind");
 }
 
-int show(const Options& o) {
-  Session session(timecodeMode(o.fps));
-  session.load(o.file);
-  const std::vector<TimelineEvent> events = session.events();
-  if (o.json) {
-    printTimelineJson(std::cout, o.file, session.title(), events, session.mode());
-  } else {
-    if (!session.title().empty()) std::cout << "TITLE: " << session.title() << "\n";
-    std::cout << eventCount(events) << " events, " << session.mode().describe() << "\n\n";
-    printTimelineTable(std::cout, events, session.mode());
-  }
-  return kExitOk;
-}
-
-int render(const Options& o) {
-  checkOutput(o.file, o.svgOut, OutputKind::Svg, o.force);
-  Session session(timecodeMode(o.fps));
-  session.load(o.file);
-  RenderRange range;
-  if (!o.from.empty()) range = {true, false, parseTimecode(o.from, session.mode(), "--from"), 0};
-  if (!o.to.empty()) {
-    range.hasTo = true;
-    range.to = parseTimecode(o.to, session.mode(), "--to");
-  }
-  const std::string title = session.title().empty() ? o.file : session.title();
-  writeFileAtomically(o.svgOut, renderSvg(session.events(), session.mode(), title, range));
-  std::cout << "wrote " << o.svgOut << "\n";
-  return kExitOk;
-}
-
 Command addShow(CLI::App& app, Options& o) {
   CLI::App* cmd = app.add_subcommand("show", "print the timeline: each event of the list");
-  addEdl(cmd, o.file);
-  cmd->add_flag("--json", o.json, "print JSON: one object per clip event");
-  addFps(cmd, o.fps);
-  return {cmd, [&o] { return show(o); }};
+  addEdl(cmd, o.show.file);
+  cmd->add_flag("--json", o.show.json, "print JSON: one object per clip event");
+  addFps(cmd, o.show.fps);
+  return {cmd, [&o] { return runShow(o.show, std::cout); }};
 }
 
 Command addAt(CLI::App& app, Options& o) {
@@ -147,13 +115,14 @@ Command addRecord(CLI::App& app, Options& o) {
 
 Command addRender(CLI::App& app, Options& o) {
   CLI::App* cmd = app.add_subcommand("render", "draw the timeline as an SVG picture");
-  addEdl(cmd, o.file);
-  cmd->add_option("-o,--output", o.svgOut, "the SVG file to write")->required();
-  cmd->add_option("--from", o.from, "first timecode shown (default: the first clip)");
-  cmd->add_option("--to", o.to, "last timecode shown (default: the end of the last clip)");
-  addForce(cmd, o.force);
-  addFps(cmd, o.fps);
-  return {cmd, [&o] { return render(o); }};
+  RenderRequest& r = o.render;
+  addEdl(cmd, r.file);
+  cmd->add_option("-o,--output", r.output, "the SVG file to write")->required();
+  cmd->add_option("--from", r.from, "first timecode shown (default: the first clip)");
+  cmd->add_option("--to", r.to, "last timecode shown (default: the end of the last clip)");
+  addForce(cmd, r.force);
+  addFps(cmd, r.fps);
+  return {cmd, [&o] { return runRender(o.render, std::cout); }};
 }
 
 Command addDemo(CLI::App& app, Options& o) {

@@ -121,6 +121,20 @@ void printTimelineJson(std::ostream& out, const std::string& file, const std::st
   out << (events.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
+int runShow(const ShowRequest& req, std::ostream& out) {
+  Session session(timecodeMode(req.fps));
+  session.load(req.file);
+  const std::vector<TimelineEvent> events = session.events();
+  if (req.json) {
+    printTimelineJson(out, req.file, session.title(), events, session.mode());
+    return kExitOk;
+  }
+  if (!session.title().empty()) out << "TITLE: " << session.title() << "\n";
+  out << eventCount(events) << " events, " << session.mode().describe() << "\n\n";
+  printTimelineTable(out, events, session.mode());
+  return kExitOk;
+}
+
 // ---- at -----------------------------------------------------------------------
 
 namespace {

@@ -4,6 +4,7 @@
 // many clips in view, clips narrower than a pixel merge into shaded runs.
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "tcs_commands.h"
@@ -301,4 +302,23 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
          "\" font-size=\"10\" fill=\"#666\">" + legend + "</text>\n";
   svg += "</svg>\n";
   return svg;
+}
+
+int runRender(const RenderRequest& req, std::ostream& out) {
+  checkOutput(req.file, req.output, OutputKind::Svg, req.force);
+  Session session(timecodeMode(req.fps));
+  session.load(req.file);
+  RenderRange range;
+  if (!req.from.empty()) {
+    range.hasFrom = true;
+    range.from = parseTimecode(req.from, session.mode(), "--from");
+  }
+  if (!req.to.empty()) {
+    range.hasTo = true;
+    range.to = parseTimecode(req.to, session.mode(), "--to");
+  }
+  const std::string title = session.title().empty() ? req.file : session.title();
+  writeFileAtomically(req.output, renderSvg(session.events(), session.mode(), title, range));
+  out << "wrote " << req.output << "\n";
+  return kExitOk;
 }
