@@ -55,10 +55,15 @@ ChannelMasks maskOf(unsigned ch) {
   return m;
 }
 
+// "V1,A1-A4"
 std::string channelList(const std::vector<unsigned>& channels) {
-  std::string text;
-  for (unsigned ch : channels) text += (text.empty() ? "" : ",") + channelName(ch);
-  return text;
+  ChannelMasks m;
+  for (unsigned ch : channels) {
+    const ChannelMasks one = maskOf(ch);
+    m.video |= one.video;
+    m.audio |= one.audio;
+  }
+  return channelsText(m);
 }
 
 std::string quoted(const CClip& clip) {
