@@ -200,6 +200,14 @@ class RecordTest(TempDirTest):
         self.assertIn("text", fields["modeFlags"])
         self.assertEqual(os.listdir(self.tmp), [])
 
+    def test_a_refused_record_is_named_and_writes_nothing(self):
+        out = self.path("out.edl")
+        r = run("record", "small.edl", "-o", out, "--command", "9", "--in", "0", "--out", "10")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("result     0xA8087013 (TCSERR_BAD_PARAMETER)", r.stdout)
+        self.assertIn("record: the library refused it: TCSERR_BAD_PARAMETER", r.stderr)
+        self.assertFalse(os.path.exists(out))
+
 
 CHANNELS = [f"V{i}" for i in range(1, 5)] + [f"A{i}" for i in range(1, 17)]
 

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tcspace.h"
@@ -106,9 +107,9 @@ class Session {
   std::vector<TimelineEvent> events() const;
   // Runs one mode record; throws an input error when the library reports.
   void setMode(TCSMODE& mode, std::string_view what);
-  // Throws an input error with the library's reports since the last check,
-  // if there are any.
-  void throwLibraryReports(std::string_view context) { throwReports(context); }
+  // The library's reports since the last check, for a caller that words
+  // them itself.
+  std::vector<std::string> takeReports() { return std::exchange(reports_, {}); }
   // Writes the timeline as a CMX 3600 EDL; the file is replaced only whole.
   void writeEdl(const std::string& path);
 
