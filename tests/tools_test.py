@@ -438,24 +438,40 @@ class EditModelTest(TempDirTest):
                 for ch in want:
                     self.assertEqual(got[ch], want[ch], ch)
 
-    def test_the_change_report_says_what_moved_and_by_how_much(self):
-        r = run("edit", "edits.edl", "--dry-run", "--json", "extract", "01:00:02:00",
-                "01:00:06:00", "--channels", "V1")
-        self.assertEqual(r.returncode, 0, r.stderr)
-        [edit] = json.loads(r.stdout)["edits"]
-        got = sorted((c["channel"], c["change"], c["name"], c.get("frames")) for c in edit["changes"])
-        # Bravo loses its head and moves up: trimmed.
-        self.assertEqual(got, [("V1", "cut", "Alpha", None), ("V1", "moved", "Charlie", -120),
-                               ("V1", "moved", "Delta", -120), ("V1", "trimmed", "Bravo", None)])
+    # (edit on V1 of edits.edl, the changes: channel, kind, name, frames moved or slipped)
+    REPORTS = [
+        (["extract", "01:00:02:00", "01:00:06:00"],  # Bravo loses its head and moves up
+         [("V1", "cut", "Alpha", None), ("V1", "trimmed", "Bravo", None),
+          ("V1", "moved", "Charlie", -120), ("V1", "moved", "Delta", -120)]),
+        (["lift", "01:00:04:00", "01:00:10:00"], [("V1", "removed", "Bravo", None)]),
+        (["lift", "01:00:16:00", "01:00:17:00"], [("V1", "split", "Charlie", None)]),
+        (["overwrite", "01:00:16:00", "NEW", "00:00:00:00", "00:00:02:00", "--name", "New"],
+         [("V1", "split", "Charlie", None), ("V1", "added", "New", None)]),
+        (["slip", "01:00:05:00", "+15"], [("V1", "slipped", "Bravo", 15)]),
+        (["roll", "01:00:04:00", "01:00:06:00"],
+         [("V1", "extended", "Alpha", None), ("V1", "cut", "Bravo", None)]),
+        (["move", "01:00:02:00", "01:00:10:00"], [("V1", "moved", "Alpha", 300)]),
+    ]
+
+    def test_the_change_report_names_each_change(self):
+        for words, expected in self.REPORTS:
+            with self.subTest(edit=" ".join(words)):
+                r = run("edit", "edits.edl", "--dry-run", "--json", "--channels", "V1", *words)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                [edit] = json.loads(r.stdout)["edits"]
+                got = [(c["channel"], c["change"], c["name"], c.get("frames")) for c in edit["changes"]]
+                self.assertEqual(sorted(got, key=str), sorted(expected, key=str))
+
+    def test_a_split_reports_both_pieces(self):
         r = run("edit", "edits.edl", "--dry-run", "--json", "gap", "01:00:02:00", "01:00:03:00",
                 "--channels", "V1")
         [edit] = json.loads(r.stdout)["edits"]
-        kinds = {(c["change"], c["name"]) for c in edit["changes"]}
-        self.assertIn(("split", "Alpha"), kinds)
-        self.assertIn(("moved", "Delta"), kinds)
         split = next(c for c in edit["changes"] if c["change"] == "split")
-        self.assertEqual([(p["recordInFrame"], p["recordOutFrame"]) for p in split["after"]],
-                         [(108000, 108060), (108090, 108150)])
+        self.assertEqual(split["name"], "Alpha")
+        self.assertEqual([(p["recordInFrame"], p["recordOutFrame"], p["sourceInFrame"])
+                          for p in split["after"]], [(108000, 108060, 300), (108090, 108150, 360)])
+        self.assertIn(("moved", "Delta", 30),
+                      {(c["change"], c["name"], c.get("frames")) for c in edit["changes"]})
 
 
 class EditRefusalTest(TempDirTest):
