@@ -735,7 +735,10 @@ EditReport Editor::apply(const EditCommand& command) {
   const Diff diff = diffOf(before, after);
   refuseBadResult(after, diff, plan, verb, context.named(), session_.mode());
   EditReport report;
-  for (const std::string& w : command.words) report.edit += (report.edit.empty() ? "" : " ") + w;
+  for (const std::string& w : command.words) {
+    if (!report.edit.empty()) report.edit += ' ';
+    report.edit += w;
+  }
   if (command.ripple) report.edit += " --ripple";
   if (command.overwrite) report.edit += " --overwrite";
   if (!command.name.empty()) report.edit += " --name " + jsonString(command.name);

@@ -137,7 +137,12 @@ unsigned parseFlags(const std::string& text) {
 std::string flagNames(unsigned flags) {
   std::string names;
   for (const FlagName& f : kModeFlags)
-    if (flags & f.bit) names += (names.empty() ? "" : ",") + std::string(f.name);
+    if (flags & f.bit) {
+      // Appended piece by piece: gcc 12 warns falsely (-Wrestrict) on
+      // "," + std::string in release builds.
+      if (!names.empty()) names += ',';
+      names += f.name;
+    }
   return names;
 }
 
