@@ -102,8 +102,12 @@ class Timeline {
     return c && c->start + c->length == frame ? c : std::nullopt;
   }
 
-  // Lays `clip` on `ch` by overwrite.
+  // Lays `clip` on `ch` by overwrite. The library would cut a clip at the
+  // end of the timeline; the tool refuses it instead.
   void lay(CClip clip, unsigned ch) {
+    if (static_cast<unsigned long long>(clip.start) + clip.length > TCS_TC_MAX)
+      refusal("would put " + quoted(clip) + " on " + channelName(ch) +
+              " past the end of the timeline (" + formatTimecode(TCS_TC_MAX, mode()) + ")");
     clip.srcOut = clip.srcIn + clip.length;
     clip.srcFirst = clip.srcIn;
     clip.srcLast = clip.srcOut - 1;
@@ -231,9 +235,6 @@ class EditContext {
     const unsigned srcIn = source(3, "SRCIN"), srcOut = source(4, "SRCOUT");
     if (srcOut <= srcIn) usageError(cmd.words[0] + ": SRCOUT must lie after SRCIN");
     const unsigned at = frame(1, "AT");
-    if (static_cast<unsigned long long>(at) + (srcOut - srcIn) > TCS_TC_MAX)
-      refusal("the clip would run past the end of the timeline (" +
-              formatTimecode(TCS_TC_MAX, tl.mode()) + ")");
     CClip clip;
     clip.start = at;
     clip.length = srcOut - srcIn;
@@ -438,8 +439,6 @@ void slide(EditContext& e) {
     const std::optional<CClip> prev = e.tl.clipEndingAt(ch, s), next = e.tl.clipStartingAt(ch, end);
     if (by > 0) {
       const unsigned d = static_cast<unsigned>(by);
-      if (static_cast<unsigned long long>(end) + d > TCS_TC_MAX)
-        refusal("would slide " + quoted(c) + " past the end of the timeline");
       if (next && end + d >= endOf(*next))
         refusal("slide by +" + std::to_string(d) + " goes past the end of " + quoted(*next) +
                 " on " + channelName(ch));
@@ -479,9 +478,6 @@ void move(EditContext& e) {
   const unsigned at = e.frame(1, "AT"), newStart = e.frame(2, "NEWSTART");
   for (const auto& [ch, c] : e.clipsUnder(at)) {
     if (newStart == c.start) continue;
-    if (static_cast<unsigned long long>(newStart) + c.length > TCS_TC_MAX)
-      refusal("would move " + quoted(c) + " past the end of the timeline (" +
-              formatTimecode(TCS_TC_MAX, e.tl.mode()) + ")");
     e.tl.lift(c.start, endOf(c), maskOf(ch));
     CClip moved(c);
     moved.start = newStart;
