@@ -24,6 +24,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/tcspace
   FILES_MATCHING PATTERN "*.h")
 
 if(TARGET tcs)
+  # The installed tool finds the library beside it in the prefix, wherever
+  # the prefix is: its run path is relative to the tool's own folder.
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(TCS_TOOL_RPATH "${CMAKE_INSTALL_LIBDIR}")
+  else()
+    file(RELATIVE_PATH TCS_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+    set(TCS_TOOL_RPATH "$ORIGIN/${TCS_BIN_TO_LIB}")
+  endif()
+  set_target_properties(tcs PROPERTIES INSTALL_RPATH "${TCS_TOOL_RPATH}")
   install(TARGETS tcs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 endif()
 

@@ -254,6 +254,14 @@ TEST_F(Walk, TheMagicIsNotLookedAt) {
   EXPECT_EQ(step(mode), 100u);
 }
 
+// The name of the clip laid on `slot`. Appended rather than "s" + number:
+// gcc 12 warns falsely (-Wrestrict) on that concatenation in release builds.
+std::string slotName(unsigned slot) {
+  std::string name = "s";
+  name += std::to_string(slot);
+  return name;
+}
+
 // Position mode: the clip at `position` instead of the next clip.
 TEST_F(Walk, PositionModeFindsTheClipAtPosition) {
   struct Case {
@@ -273,7 +281,7 @@ TEST_F(Walk, PositionModeFindsTheClipAtPosition) {
     std::map<unsigned, unsigned> startOf;
     unsigned start = 100;
     for (unsigned slot : c.slots) {
-      lay(slot, start, 300 - start, start * 10, ("s" + std::to_string(slot)).c_str());
+      lay(slot, start, 300 - start, start * 10, slotName(slot).c_str());
       startOf[slot] = start;
       start += 20;
     }
@@ -285,7 +293,7 @@ TEST_F(Walk, PositionModeFindsTheClipAtPosition) {
     EXPECT_EQ(mode.position, want);
     EXPECT_EQ(mode.inPoint, want * 10);
     EXPECT_EQ(mode.outPoint, want * 10 + 300 - want);
-    EXPECT_EQ(std::string(mode.text), "s" + std::to_string(c.wantSlot));
+    EXPECT_EQ(std::string(mode.text), slotName(c.wantSlot));
     const bool video = c.wantSlot < 32;
     EXPECT_EQ(mode.videoMask, video ? 1u << c.wantSlot : 0u);
     EXPECT_EQ(mode.audioMask, video ? 0u : 1u << (c.wantSlot - 32));

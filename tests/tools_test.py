@@ -14,6 +14,7 @@ import xml.etree.ElementTree as ET
 
 TCS = ""
 DATA = ""
+PROGRAMME_DIR = ""
 SVG = "{http://www.w3.org/2000/svg}"
 
 
@@ -57,6 +58,45 @@ class ShowTest(unittest.TestCase):
         self.assertEqual(doc["clips"][3]["comment"], 'check "levels"')
 
 
+    def test_events_carry_the_lists_own_numbers_and_lanes(self):
+        programme = os.path.join(PROGRAMME_DIR, "programme.edl")
+        clips = show_json(programme)["clips"]
+        # 20 events; event 016 has two lines of different lengths.
+        self.assertEqual(sorted({c["event"] for c in clips}), list(range(1, 21)))
+        self.assertEqual([c["channels"] for c in clips if c["event"] == 16], [["V1"], ["A1", "A2"]])
+        r = run("show", programme)
+        self.assertIn("20 events, 30 fps", r.stdout)
+        self.assertRegex(r.stdout, r"\n10 +V1,A1,A2 +01:00:40:00  01:00:52:00 ")
+
+    # The list numbers its events 10, 20, 30. The reader keeps no event
+    # numbers of its own yet: the tool numbers clips by their place in the list.
+    @unittest.expectedFailure
+    def test_numbers_that_are_not_the_places_in_the_list(self):
+        self.assertEqual([c["event"] for c in show_json("numbered.edl")["clips"]], [10, 20, 30])
+
+    def test_frame_rates_by_name(self):
+        # (--fps, FCM line, the frame of 01:00:00:00, drop-frame)
+        cases = [("23.976", "NON-DROP FRAME", 86400, False), ("24", "NON-DROP FRAME", 86400, False),
+                 ("25", "NON-DROP FRAME", 90000, False), ("29.97", None, 107892, True),
+                 ("29.97", "NON-DROP FRAME", 108000, False), ("30", "DROP FRAME", 107892, True),
+                 ("30", None, 108000, False), ("50", "NON-DROP FRAME", 180000, False),
+                 ("59.94", "NON-DROP FRAME", 216000, False), ("60", None, 216000, False)]
+        with tempfile.TemporaryDirectory() as tmp:
+            for fps, fcm, frame, drop in cases:
+                with self.subTest(fps=fps, fcm=fcm):
+                    edl = os.path.join(tmp, "rate.edl")
+                    sep = ";" if drop else ":"
+                    with open(edl, "w") as f:
+                        f.write("TITLE: RATE\n" + (f"FCM: {fcm}\n" if fcm else "") + "\n")
+                        f.write(f"001  AAA      V     C        00:00:00:00 00:00:01:00 "
+                                f"01:00:00{sep}00 01:00:01{sep}00\n")
+                    r = run("show", "--json", "--fps", fps, edl)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    doc = json.loads(r.stdout)
+                    self.assertEqual((doc["fps"], doc["dropFrame"]), (float(fps), drop))
+                    self.assertEqual(doc["clips"][0]["recordInFrame"], frame)
+
+
 class AtTest(unittest.TestCase):
     # (timecode, channel, find, name or None, source frame or None)
     CASES = [
@@ -69,6 +109,11 @@ class AtTest(unittest.TestCase):
         ("01:00:20:00", "V1", "nearest", "Closing", None),
         ("01:00:20:00", "V1", "next", None, None),
         ("01:00:00:10", "V2", "next", "Caption", None),
+        # Before the first clip there is nothing previous, even though the
+        # library's search falls back to the clip after the frame.
+        ("01:00:00:10", "V2", "prev", None, None),
+        ("00:59:59:00", "V1", "prev", None, None),
+        ("01:00:20:00", "A1", "next", None, None),
     ]
 
     def test_clip_and_source_frame(self):
@@ -89,51 +134,479 @@ class AtTest(unittest.TestCase):
         self.assertIn('"Interview"', r.stdout)
         self.assertIn("source frame 00:01:01:00 (frame 1830)", r.stdout)
 
+    def test_a_miss_says_which_side_is_empty(self):
+        for find, text in [("prev", "no clip before this frame"), ("next", "no clip after this frame"),
+                           ("exact", "no clip covers this frame")]:
+            with self.subTest(find=find):
+                tc = "00:59:59:00" if find == "prev" else "01:00:20:00"
+                r = run("at", "small.edl", tc, "--find", find)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(text, r.stdout)
 
-class EditTest(TempDirTest):
+
+class RecordTest(TempDirTest):
+    """tcs record: one raw mode record, as a host sends it."""
+
     def v1(self, path):
         return [(c["recordInFrame"], c["recordOutFrame"], c["sourceInFrame"], c["name"])
                 for c in show_json(path)["clips"] if "V1" in c["channels"]]
 
-    # (edit arguments, the V1 clips after it: record in, record out, source in, name)
+    # (record arguments, the V1 clips after it: record in, record out, source in, name)
     CASES = [
-        (["--delete", "01:00:05:00", "01:00:06:00", "--ripple", "--channels", "V1"],
+        (["--command", "9", "--flags", "masks,in,out,ripple", "--in", "01:00:05:00",
+          "--out", "01:00:06:00", "--masks", "0x1,0"],
          [(108000, 108120, 300, "Opening"), (108120, 108150, 1800, "Interview"),
           (108150, 108270, 1860, "Interview"), (108270, 108420, 3600, "Closing")]),
-        (["--delete", "01:00:05:00", "01:00:06:00", "--channels", "V1"],
+        (["--command", "9", "--flags", "0x520", "--in", "01:00:05:00", "--out", "01:00:06:00",
+          "--masks", "1,0"],
          [(108000, 108120, 300, "Opening"), (108120, 108150, 1800, "Interview"),
           (108180, 108300, 1860, "Interview"), (108300, 108450, 3600, "Closing")]),
-        # A ripple insert opens one frame more than the stretch it is given.
-        (["--insert", "01:00:04:00", "01:00:05:00", "--ripple", "--channels", "V1"],
+        # The library's ripple insert opens one frame more than its stretch.
+        (["--command", "7", "--flags", "masks,in,out,ripple", "--in", "01:00:04:00",
+          "--out", "01:00:05:00", "--masks", "0x1,0x0"],
          [(108000, 108120, 300, "Opening"), (108151, 108331, 1800, "Interview"),
           (108331, 108481, 3600, "Closing")]),
-        (["--erase", "01:00:00:00", "01:00:04:00", "--ripple", "--channels", "V1"],
+        (["--command", "8", "--flags", "masks,in,out,ripple", "--in", "01:00:00:00",
+          "--out", "01:00:04:00", "--masks", "0x1,0x0"],
          [(108000, 108180, 1800, "Interview"), (108180, 108330, 3600, "Closing")]),
-        (["--trim", "01:00:10:00", "00:02:01:00", "00:02:03:00", "--channels", "V1"],
+        (["--command", "10", "--flags", "masks,in,out", "--position", "01:00:10:00",
+          "--in", "00:02:01:00", "--out", "00:02:03:00", "--masks", "0x1,0x0"],
          [(108000, 108120, 300, "Opening"), (108120, 108300, 1800, "Interview"),
           (108330, 108390, 3630, "Closing")]),  # the start follows the new in-point
-        (["--shift", "01:00:10:00", "01:00:20:00", "--channels", "V1"],
+        (["--command", "10", "--flags", "masks,position", "--position", "01:00:10:00",
+          "--in", "01:00:20:00", "--masks", "0x1,0x0"],
          [(108000, 108120, 300, "Opening"), (108120, 108300, 1800, "Interview"),
           (108600, 108750, 3600, "Closing")]),
     ]
 
-    def test_edits_through_the_mode_record(self):
+    def test_records_reach_the_library_unchanged(self):
         for args, expected in self.CASES:
             with self.subTest(args=args):
                 out = self.path("out.edl")
-                r = run("edit", "small.edl", "-o", out, *args)
+                r = run("record", "small.edl", "-o", out, *args)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(self.v1(out), expected)
 
-    def test_channels_limit_the_edit(self):
-        out = self.path("out.edl")
-        r = run("edit", "small.edl", "-o", out, "--delete", "01:00:00:00", "01:00:01:00",
-                "--ripple", "--channels", "A1-A2")
+    def test_prints_the_record_that_comes_back(self):
+        # A get of the clip's name at a frame: the library writes the text
+        # and the result fields back into the record.
+        r = run("record", "small.edl", "--command", "14", "--query", "97", "--sub-code", "16",
+                "--position", "01:00:05:00")
         self.assertEqual(r.returncode, 0, r.stderr)
-        clips = show_json(out)["clips"]
-        audio = [c for c in clips if c["channels"] == ["A1", "A2"]]
-        self.assertEqual([(c["recordInFrame"], c["recordOutFrame"]) for c in audio], [(108000, 108270)])
-        self.assertEqual(self.v1(out)[0][:2], (108000, 108120))  # V1 untouched
+        fields = dict(line.split(None, 1) for line in r.stdout.splitlines() if line.strip())
+        self.assertEqual(fields["result"], "0x0001A676")  # the frame asked for, 108150
+        self.assertEqual(fields["text"], '"Interview"')
+        self.assertTrue(fields["position"].startswith("1 "))
+        self.assertIn("text", fields["modeFlags"])
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_a_refused_record_is_named_and_writes_nothing(self):
+        out = self.path("out.edl")
+        r = run("record", "small.edl", "-o", out, "--command", "9", "--in", "0", "--out", "10")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("result     0xA8087013 (TCSERR_BAD_PARAMETER)", r.stdout)
+        self.assertIn("record: the library refused it: TCSERR_BAD_PARAMETER", r.stderr)
+        self.assertFalse(os.path.exists(out))
+
+
+CHANNELS = [f"V{i}" for i in range(1, 5)] + [f"A{i}" for i in range(1, 17)]
+
+
+def frame_map(path):
+    """For every channel and frame: the reel, name and source frame that plays there."""
+    frames = {}
+    for c in show_json(path)["clips"]:
+        for ch in c["channels"]:
+            lane = frames.setdefault(ch, {})
+            for f in range(c["recordInFrame"], c["recordOutFrame"]):
+                assert f not in lane, f"{path}: two clips at frame {f} on {ch}"
+                lane[f] = (c["reel"], c["name"], c["sourceInFrame"] + f - c["recordInFrame"])
+    return frames
+
+
+class FrameModel:
+    """What each edit does to one channel's frames, from the edit's definition alone."""
+
+    def __init__(self, fps=30):
+        self.fps = fps
+
+    def frame(self, text):
+        if text.isdigit():
+            return int(text)
+        h, m, s, f = (int(x) for x in text.replace(";", ":").split(":"))
+        return ((h * 60 + m) * 60 + s) * self.fps + f
+
+    @staticmethod
+    def clip(lane, f):
+        """The run of frames around f that plays one piece of source without a break."""
+        if f not in lane:
+            return None
+        reel, name, _ = lane[f]
+        same = lambda a, b: a in lane and lane[a][:2] == (reel, name) and lane[a][2] == lane[b][2] + (a - b)
+        s, e = f, f + 1
+        while same(s - 1, s):
+            s -= 1
+        while same(e, e - 1):
+            e += 1
+        return s, e
+
+    @staticmethod
+    def shifted(lane, at, by):
+        return {(f + by if f >= at else f): v for f, v in lane.items()}
+
+    @staticmethod
+    def without(lane, a, b):
+        return {f: v for f, v in lane.items() if not a <= f < b}
+
+    @staticmethod
+    def fill(lane, a, b, reel, name, src):
+        lane = dict(lane)
+        for f in range(a, b):
+            lane[f] = (reel, name, src + f - a)
+        return lane
+
+    def apply(self, lane, words, ripple=False, overwrite=False, name=""):
+        verb, args = words[0], words[1:]
+        fr = self.frame
+        if verb in ("lift", "extract", "gap"):
+            a, b = fr(args[0]), fr(args[1])
+            if verb == "gap":
+                return self.shifted(lane, a, b - a)
+            lane = self.without(lane, a, b)
+            return self.shifted(lane, b, a - b) if verb == "extract" else lane
+        if verb in ("overwrite", "splice"):
+            at, src, out = fr(args[0]), fr(args[2]), fr(args[3])
+            if verb == "splice":
+                lane = self.shifted(lane, at, out - src)
+            return self.fill(lane, at, at + out - src, args[1], name, src)
+        at = fr(args[0])
+        if verb == "roll":
+            for cut in (at, at + 1):
+                if cut in lane and cut - 1 in lane and self.clip(lane, cut)[0] == cut:
+                    break
+            else:
+                return lane
+            new = fr(args[1])
+            reel, nm, src = lane[cut - 1] if new > cut else lane[cut]
+            if new > cut:
+                return self.fill(lane, cut, new, reel, nm, src + 1)
+            return self.fill(lane, new, cut, reel, nm, src - (cut - new))
+        found = self.clip(lane, at)
+        if not found:
+            return lane
+        s, e = found
+        reel, nm, src = lane[s]
+        if verb == "trim-in":
+            new = fr(args[1])
+            if ripple:
+                if new > s:  # the head loses frames; everything after moves up
+                    return self.shifted(self.without(lane, s, new), new, s - new)
+                return self.fill(self.shifted(lane, e, s - new), s, e + s - new, reel, nm, src - (s - new))
+            if new > s:
+                return self.without(lane, s, new)
+            return self.fill(lane, new, s, reel, nm, src - (s - new))
+        if verb == "trim-out":
+            new = fr(args[1])
+            if new < e:
+                lane = self.without(lane, new, e)
+                return self.shifted(lane, e, new - e) if ripple else lane
+            if ripple:
+                lane = self.shifted(lane, e, new - e)
+            return self.fill(lane, e, new, reel, nm, src + (e - s))
+        if verb == "slip":
+            return self.fill(lane, s, e, reel, nm, src + int(args[1]))
+        if verb == "slide":
+            by = int(args[1])
+            prev = lane.get(s - 1)
+            nxt = lane.get(e)
+            lane = self.without(lane, s, e)
+            if by > 0:
+                lane = self.without(lane, s, s + by)
+                if prev:
+                    lane = self.fill(lane, s, s + by, prev[0], prev[1], prev[2] + 1)
+            else:
+                lane = self.without(lane, e + by, e)
+                if nxt:
+                    lane = self.fill(lane, e + by, e, nxt[0], nxt[1], nxt[2] + by)
+            return self.fill(lane, s + by, e + by, reel, nm, src)
+        if verb == "move":
+            new = fr(args[1])
+            return self.fill(self.without(lane, s, e), new, new + e - s, reel, nm, src)
+        raise AssertionError("no model for " + verb)
+
+    def expected(self, before, words, channels, **opts):
+        named = channels.split(",") if channels else CHANNELS
+        after = {}
+        for ch in set(before) | set(named):
+            lane = before.get(ch, {})
+            after[ch] = self.apply(lane, words, **opts) if ch in named else lane
+        return {ch: lane for ch, lane in after.items() if lane}
+
+
+def edit_args(words, channels=None, ripple=False, overwrite=False, name=""):
+    args = list(words)
+    if channels:
+        args += ["--channels", channels]
+    if ripple:
+        args.append("--ripple")
+    if overwrite:
+        args.append("--overwrite")
+    if name:
+        args += ["--name", name]
+    return args
+
+
+class EditModelTest(TempDirTest):
+    """Every edit against the frame model: the frames its definition names
+    change, every other frame stays or shifts by exactly the stated amount."""
+
+    # (fixture, edit words, options)
+    CASES = [
+        ("edits.edl", ["lift", "01:00:02:00", "01:00:06:00"], {}),
+        ("edits.edl", ["lift", "01:00:02:00", "01:00:06:00"], {"channels": "V2,A1"}),
+        ("edits.edl", ["extract", "01:00:02:00", "01:00:06:00"], {}),
+        ("edits.edl", ["extract", "01:00:02:00", "01:00:06:00"], {"channels": "V1"}),
+        ("edits.edl", ["gap", "01:00:02:00", "01:00:07:00"], {}),
+        ("edits.edl", ["gap", "01:00:02:00", "01:00:02:01"], {"channels": "V1,V2"}),  # one frame
+        ("edits.edl", ["gap", "01:00:04:00", "01:00:04:02"], {"channels": "V1"}),  # at a cut
+        ("edits.edl", ["overwrite", "01:00:03:00", "NEW", "00:10:00:00", "00:10:03:00"],
+         {"channels": "V1", "name": "New"}),
+        ("edits.edl", ["overwrite", "01:00:22:00", "NEW", "00:10:00:00", "00:10:03:00"], {}),
+        ("edits.edl", ["splice", "01:00:03:00", "NEW", "00:10:00:00", "00:10:03:00"],
+         {"name": "New"}),
+        ("edits.edl", ["splice", "01:00:04:00", "NEW", "00:10:00:00", "00:10:00:01"],
+         {"channels": "V1"}),
+        ("edits.edl", ["trim-in", "01:00:05:00", "01:00:06:00"], {"channels": "V1"}),
+        ("edits.edl", ["trim-in", "01:00:16:00", "01:00:12:00"], {"channels": "V1"}),
+        ("edits.edl", ["trim-in", "01:00:05:00", "01:00:06:00"], {"channels": "V1", "ripple": True}),
+        ("edits.edl", ["trim-in", "01:00:16:00", "01:00:12:00"], {"channels": "V1", "ripple": True}),
+        ("edits.edl", ["trim-in", "01:00:07:00", "01:00:08:00"], {"ripple": True}),
+        ("edits.edl", ["trim-out", "01:00:05:00", "01:00:08:00"], {"channels": "V1"}),
+        ("edits.edl", ["trim-out", "01:00:05:00", "01:00:12:00"], {"channels": "V1"}),
+        ("edits.edl", ["trim-out", "01:00:05:00", "01:00:08:00"], {"channels": "V1", "ripple": True}),
+        ("edits.edl", ["trim-out", "01:00:17:00", "01:00:19:00"], {"ripple": True}),
+        ("edits.edl", ["trim-out", "01:00:05:00", "01:00:12:00"], {"channels": "V1", "ripple": True}),
+        ("edits.edl", ["trim-out", "01:00:21:00", "01:00:30:00"], {"ripple": True}),
+        ("edits.edl", ["roll", "01:00:04:00", "01:00:06:00"], {"channels": "V1"}),
+        ("edits.edl", ["roll", "01:00:03:29", "01:00:02:00"], {"channels": "V1"}),
+        ("edits.edl", ["roll", "01:00:05:00", "01:00:07:15"], {}),  # V2 only has a cut there
+        ("edits.edl", ["slip", "01:00:05:00", "+15"], {}),
+        ("edits.edl", ["slip", "01:00:05:00", "-15"], {"channels": "V1,V2"}),
+        ("edits.edl", ["slide", "01:00:07:00", "+30"], {"channels": "V2"}),
+        ("edits.edl", ["slide", "01:00:07:00", "-30"], {"channels": "V2"}),
+        ("edits.edl", ["slide", "01:00:05:00", "+30"], {"channels": "V1"}),  # into the gap after it
+        ("edits.edl", ["slide", "01:00:05:00", "-30"], {"channels": "V1"}),
+        ("edits.edl", ["slide", "01:00:16:00", "-45"], {"channels": "V1"}),  # out of a gap before it
+        ("edits.edl", ["move", "01:00:02:00", "01:00:10:00"], {"channels": "V1"}),
+        ("edits.edl", ["move", "01:00:02:00", "01:00:16:00"], {"channels": "V1", "overwrite": True}),
+        ("edits.edl", ["move", "01:00:17:00", "01:00:13:00"], {"channels": "V1"}),  # over itself
+        ("edits_end.edl", ["trim-out", "98:59:55:00", "99:00:00:00"], {}),  # to the very end
+        ("edits_end.edl", ["move", "98:59:55:00", "98:59:52:00"], {}),
+        ("programme.edl", ["lift", "01:00:40:00", "01:00:52:00"], {}),
+        ("programme.edl", ["extract", "01:00:40:00", "01:00:52:00"], {}),
+        ("programme.edl", ["extract", "01:00:41:00", "01:00:43:10"], {"channels": "V1,A1,A2"}),
+        ("programme.edl", ["gap", "01:00:30:00", "01:00:35:00"], {}),
+        ("programme.edl", ["splice", "01:00:26:00", "INSERT", "00:00:00:00", "00:00:02:00"],
+         {"name": "Cutaway"}),
+        ("programme.edl", ["overwrite", "01:00:30:00", "INSERT", "00:00:00:00", "00:00:02:00"],
+         {"channels": "V1"}),
+        ("programme.edl", ["trim-out", "01:00:41:00", "01:00:44:00"], {"channels": "V1,A1,A2", "ripple": True}),
+        ("programme.edl", ["trim-in", "01:00:41:00", "01:00:39:00"], {"channels": "V1,A1,A2", "ripple": True}),
+        ("programme.edl", ["roll", "01:00:40:00", "01:00:38:00"], {"channels": "V1,A1,A2"}),
+        ("programme.edl", ["slip", "01:00:41:00", "-20"], {"channels": "V1,A1,A2"}),
+        ("programme.edl", ["slide", "01:00:41:00", "-20"], {"channels": "V1"}),
+    ]
+
+    def fixture(self, name):
+        if name == "programme.edl":
+            return os.path.join(PROGRAMME_DIR, name)
+        return os.path.join(DATA, name)
+
+    def test_edits_change_exactly_what_they_define(self):
+        model = FrameModel()
+        for fixture, words, opts in self.CASES:
+            with self.subTest(fixture=fixture, edit=" ".join(words), **opts):
+                src = self.fixture(fixture)
+                out = self.path("out.edl")
+                r = run("edit", src, "-o", out, *edit_args(words, **opts))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                channels = opts.get("channels")
+                rest = {k: v for k, v in opts.items() if k != "channels"}
+                want = model.expected(frame_map(src), words, channels, **rest)
+                got = frame_map(out)
+                self.assertEqual(sorted(got), sorted(want))
+                for ch in want:
+                    self.assertEqual(got[ch], want[ch], ch)
+
+    # (edit on V1 of edits.edl, the changes: channel, kind, name, frames moved or slipped)
+    REPORTS = [
+        (["extract", "01:00:02:00", "01:00:06:00"],  # Bravo loses its head and moves up
+         [("V1", "cut", "Alpha", None), ("V1", "trimmed", "Bravo", None),
+          ("V1", "moved", "Charlie", -120), ("V1", "moved", "Delta", -120)]),
+        (["lift", "01:00:04:00", "01:00:10:00"], [("V1", "removed", "Bravo", None)]),
+        (["lift", "01:00:16:00", "01:00:17:00"], [("V1", "split", "Charlie", None)]),
+        (["overwrite", "01:00:16:00", "NEW", "00:00:00:00", "00:00:02:00", "--name", "New"],
+         [("V1", "split", "Charlie", None), ("V1", "added", "New", None)]),
+        (["slip", "01:00:05:00", "+15"], [("V1", "slipped", "Bravo", 15)]),
+        (["roll", "01:00:04:00", "01:00:06:00"],
+         [("V1", "extended", "Alpha", None), ("V1", "cut", "Bravo", None)]),
+        (["move", "01:00:02:00", "01:00:10:00"], [("V1", "moved", "Alpha", 300)]),
+    ]
+
+    def test_the_change_report_names_each_change(self):
+        for words, expected in self.REPORTS:
+            with self.subTest(edit=" ".join(words)):
+                r = run("edit", "edits.edl", "--dry-run", "--json", "--channels", "V1", *words)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                [edit] = json.loads(r.stdout)["edits"]
+                got = [(c["channel"], c["change"], c["name"], c.get("frames")) for c in edit["changes"]]
+                self.assertEqual(sorted(got, key=str), sorted(expected, key=str))
+
+    def test_a_split_reports_both_pieces(self):
+        r = run("edit", "edits.edl", "--dry-run", "--json", "gap", "01:00:02:00", "01:00:03:00",
+                "--channels", "V1")
+        [edit] = json.loads(r.stdout)["edits"]
+        split = next(c for c in edit["changes"] if c["change"] == "split")
+        self.assertEqual(split["name"], "Alpha")
+        self.assertEqual([(p["recordInFrame"], p["recordOutFrame"], p["sourceInFrame"])
+                          for p in split["after"]], [(108000, 108060, 300), (108090, 108150, 360)])
+        self.assertIn(("moved", "Delta", 30),
+                      {(c["change"], c["name"], c.get("frames")) for c in edit["changes"]})
+
+
+class EditRefusalTest(TempDirTest):
+    # (fixture, edit arguments, words the message must hold)
+    CASES = [
+        ("edits.edl", ["trim-in", "01:00:12:00", "01:00:11:00", "--channels", "V1"],
+         "nothing to trim: no clip under 01:00:12:00 on V1"),
+        ("edits.edl", ["trim-out", "01:00:02:00", "01:00:06:00", "--channels", "V1"],
+         "would remove 'Bravo' on V1"),
+        ("edits.edl", ["trim-in", "01:00:05:00", "01:00:02:00", "--channels", "V1"],
+         "would remove 'Alpha' on V1"),
+        ("edits.edl", ["trim-in", "01:00:05:00", "01:00:10:00", "--channels", "V1"],
+         "would leave nothing of 'Bravo'"),
+        ("edits.edl", ["trim-in", "01:00:05:00", "00:59:55:00", "--channels", "A1"],
+         "before 00:00:00:00"),
+        ("edits.edl", ["move", "01:00:02:00", "01:00:16:00", "--channels", "V1"],
+         "give --overwrite"),
+        ("edits.edl", ["slip", "01:00:05:00", "-1", "--channels", "A1"], "before 00:00:00:00"),
+        ("edits.edl", ["slip", "01:00:05:00", "0"], "nothing to slip"),
+        ("edits.edl", ["roll", "01:00:04:00", "01:00:11:00", "--channels", "V1"],
+         "goes past the end of 'Bravo'"),
+        ("edits.edl", ["roll", "01:00:12:00", "01:00:13:00"], "nothing to roll: no cut"),
+        ("edits.edl", ["slide", "01:00:05:00", "-150", "--channels", "V1"],
+         "goes past the start of 'Alpha'"),
+        ("edits.edl", ["slide", "01:00:07:00", "+150", "--channels", "V2"],
+         "goes past the end of 'Zulu'"),
+        ("edits.edl", ["slide", "01:00:16:00", "-180", "--channels", "V1"],
+         "would remove 'Bravo'"),  # out of its gap onto the clip before
+        ("edits.edl", ["lift", "01:00:10:00", "01:00:15:00", "--channels", "V1"],
+         "nothing to lift"),
+        ("edits.edl", ["gap", "01:00:30:00", "01:00:31:00"], "nothing to open"),
+        ("edits.edl", ["overwrite", "98:59:59:00", "NEW", "00:00:00:00", "00:00:02:00"],
+         "past the end of the timeline"),
+        ("edits_end.edl", ["gap", "01:00:01:00", "01:00:04:00"],
+         "would push 'Last' on V1 past the end of the timeline"),
+        ("edits_end.edl", ["splice", "01:00:01:00", "NEW", "00:00:00:00", "00:00:03:00"],
+         "past the end of the timeline"),
+        ("edits_end.edl", ["trim-out", "98:59:55:00", "99:00:00:01"], "past the end of the timeline"),
+        ("edits_end.edl", ["trim-out", "98:59:55:00", "99:00:01:00", "--ripple"],
+         "past the end of the timeline"),
+        ("edits_end.edl", ["move", "98:59:55:00", "98:59:50:00"], "nothing to move"),
+        ("edits_end.edl", ["move", "01:00:01:00", "98:59:59:00"], "past the end of the timeline"),
+        ("edits_end.edl", ["slide", "98:59:55:00", "+300"], "past the end of the timeline"),
+    ]
+
+    def test_refused_edits_exit_3_name_the_reason_and_write_nothing(self):
+        for i, (fixture, args, message) in enumerate(self.CASES):
+            with self.subTest(edit=" ".join(args)):
+                out = self.path(f"out{i}.edl")
+                r = run("edit", fixture, "-o", out, *args)
+                self.assertEqual(r.returncode, 3, r.stdout + r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertFalse(os.path.exists(out))
+                self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_a_script_is_all_or_nothing(self):
+        script = self.path("edits.txt")
+        with open(script, "w") as f:
+            f.write("# tighten the opening\nextract 01:00:02:00 01:00:03:00\n\n"
+                    "trim-in 01:00:12:00 01:00:11:00 --ripple\n")
+        out = self.path("out.edl")
+        r = run("edit", "edits.edl", "-o", out, "--script", script, "--channels", "V1")
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn("edits.txt:4: refused: nothing to trim", r.stderr)
+        self.assertFalse(os.path.exists(out))
+
+
+class EditCliTest(TempDirTest):
+    def test_options_stand_before_or_after_the_edit(self):
+        outputs = []
+        for i, args in enumerate([
+                ["edit", "edits.edl", "-o", "@", "--channels", "V1", "slip", "01:00:05:00", "-15"],
+                ["edit", "--channels", "V1", "edits.edl", "slip", "01:00:05:00", "-15", "-o", "@"],
+                ["edit", "edits.edl", "slip", "--channels", "V1", "01:00:05:00", "-15", "-o", "@"]]):
+            out = self.path(f"out{i}.edl")
+            r = run(*[out if a == "@" else a for a in args])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with open(out) as f:
+                outputs.append(f.read())
+        self.assertEqual(outputs[0], outputs[1])
+        self.assertEqual(outputs[0], outputs[2])
+
+    def test_a_script_applies_its_edits_in_order(self):
+        script = self.path("edits.txt")
+        with open(script, "w") as f:
+            f.write("extract 01:00:02:00 01:00:03:00\n"
+                    "splice 01:00:00:00 NEW 00:00:00:00 00:00:01:00 --name 'New head'\n")
+        out = self.path("out.edl")
+        r = run("edit", "edits.edl", "-o", out, "--script", script, "--channels", "V1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        model = FrameModel()
+        want = frame_map("edits.edl")
+        want["V1"] = model.apply(want["V1"], ["extract", "01:00:02:00", "01:00:03:00"])
+        want["V1"] = model.apply(want["V1"], ["splice", "01:00:00:00", "NEW", "00:00:00:00",
+                                              "00:00:01:00"], name="New head")
+        self.assertEqual(frame_map(out), want)
+        self.assertIn("extract 01:00:02:00 01:00:03:00\n", r.stdout)
+        self.assertIn("added    'New head'", r.stdout)
+
+    def test_dry_run_prints_the_changes_and_writes_nothing(self):
+        out = self.path("out.edl")
+        r = run("edit", "edits.edl", "-o", out, "--dry-run", "extract", "01:00:02:00",
+                "01:00:06:00", "--channels", "V1")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("moved    #3 'Charlie'  01:00:15:00-01:00:20:00 -> 01:00:11:00-01:00:16:00 "
+                      "(-120 frames)", r.stdout)
+        self.assertIn("nothing written", r.stdout)
+        self.assertEqual(os.listdir(self.tmp), [])
+
+    def test_no_write_over_the_input_or_another_kind_without_force(self):
+        edl = self.path("in.edl")
+        shutil.copy(os.path.join(DATA, "edits.edl"), edl)
+        svg = self.path("pic.svg")
+        with open(svg, "w") as f:
+            f.write("<svg/>")
+        for args in (["edit", edl, "-o", edl, "lift", "01:00:00:00", "01:00:01:00"],
+                     ["render", edl, "-o", edl],
+                     ["edit", edl, "-o", svg, "lift", "01:00:00:00", "01:00:01:00"]):
+            with self.subTest(args=args[0]):
+                r = run(*args)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("--force", r.stderr)
+        with open(os.path.join(DATA, "edits.edl")) as f, open(edl) as g:
+            self.assertEqual(f.read(), g.read())
+        r = run("edit", edl, "-o", edl, "--force", "lift", "01:00:00:00", "01:00:01:00")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn(108000, frame_map(edl)["V1"])
+
+    def test_messages_give_the_system_reason(self):
+        r = run("edit", "edits.edl", "-o", self.path("no/such/folder/out.edl"),
+                "lift", "01:00:00:00", "01:00:01:00")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("no/such/folder/out.edl: cannot write: No such file or directory", r.stderr)
+        r = run("show", "missing.edl")
+        self.assertIn("missing.edl: cannot read: No such file or directory", r.stderr)
 
 
 class RenderTest(TempDirTest):
@@ -161,7 +634,8 @@ class RenderTest(TempDirTest):
 
     def test_range_keeps_only_the_clips_inside(self):
         root = self.render("small.edl", "--from", "01:00:10:00", "--to", "01:00:15:00")
-        self.assertEqual([g.get("data-event") for g in self.blocks(root)], ["5"])
+        # Only "Closing", the list's event 004.
+        self.assertEqual([g.get("data-event") for g in self.blocks(root)], ["4"])
 
     def test_long_timeline_stays_readable(self):
         # Over two hours of 300 clips on V1 and A1-A2, a few of them long
@@ -192,6 +666,52 @@ class RenderTest(TempDirTest):
         self.assertTrue(5 <= len(list(ruler.iter(SVG + "text"))) <= 20)
 
 
+    def test_an_empty_timeline_keeps_its_message_apart_from_the_legend(self):
+        edl = self.path("empty.edl")
+        with open(edl, "w") as f:
+            f.write("TITLE: EMPTY\nFCM: NON-DROP FRAME\n\n")
+        root = self.render(edl)
+        texts = {t.get("class"): float(t.get("y")) for t in root.iter(SVG + "text") if t.get("class")}
+        self.assertGreaterEqual(texts["legend"] - texts["empty"], 14)  # two 12px lines apart
+        self.assertLessEqual(texts["legend"], float(root.get("height")))
+        self.assertEqual(self.blocks(root), [])
+
+    def test_a_name_stays_legible_beside_a_ramp_that_fills_its_block(self):
+        root = self.render("ramp.edl")
+        [second] = [g for g in self.blocks(root) if g.get("data-event") == "2"]
+        self.assertTrue(next(second.iter(SVG + "title")).text.startswith("2 Second shot"))
+        [label] = list(second.iter(SVG + "text"))
+        self.assertEqual(label.text, "Second shot")
+        self.assertEqual(label.get("paint-order"), "stroke")  # outlined over the light ramp
+
+    def test_many_clips_merge_into_runs_and_zoom_back_to_single_clips(self):
+        # 3,000 short clips on V1 and A1: most narrower than a pixel.
+        edl = self.path("many.edl")
+        with open(edl, "w") as f:
+            f.write("TITLE: MANY\nFCM: NON-DROP FRAME\n\n")
+            rec = 108000
+            for i in range(3000):
+                length = 10 + (i * 7919) % 90
+                f.write(f"{i % 999 + 1:03d}  R{i % 100:05d}   {'V' if i % 2 else 'A'}     C        "
+                        f"00:00:00:00 {tc(length)} {tc(rec)} {tc(rec + length)}\n")
+                rec += length
+        out = self.path("t.svg")
+        r = run("render", edl, "-o", out, cwd=self.tmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        root = ET.parse(out).getroot()
+        runs = [g for g in root.iter(SVG + "g") if g.get("class") == "run"]
+        self.assertTrue(runs)
+        # Every clip is drawn: as its own block or counted in a run.
+        self.assertEqual(len(self.blocks(root)) + sum(int(g.get("data-clips")) for g in runs), 3000)
+        self.assertLess(len(self.blocks(root)) + len(runs), 200)
+        self.assertLess(os.path.getsize(out), 100_000)
+        r = run("render", edl, "-o", out, "--from", "01:00:00:00", "--to", "01:00:30:00", cwd=self.tmp)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        root = ET.parse(out).getroot()
+        self.assertFalse([g for g in root.iter(SVG + "g") if g.get("class") == "run"])
+        self.assertGreater(len(self.blocks(root)), 10)
+
+
 def tc(frames, fps=30):
     s, f = divmod(frames, fps)
     return f"{s // 3600:02d}:{s // 60 % 60:02d}:{s % 60:02d}:{f:02d}"
@@ -206,7 +726,7 @@ class BadInputTest(TempDirTest):
 
     def test_exit_code_2_with_the_line_and_no_output(self):
         for edl, message in self.CASES:
-            for cmd in (["show"], ["at", "@", "01:00:00:00"], ["edit", "@", "-o", "OUT", "--erase", "0", "10"],
+            for cmd in (["show"], ["at", "@", "01:00:00:00"], ["edit", "@", "-o", "OUT", "lift", "0", "10"],
                         ["render", "@", "-o", "OUT"]):
                 args = [a.replace("@", edl).replace("OUT", self.path("out")) for a in cmd]
                 if "@" not in cmd:
@@ -221,7 +741,7 @@ class BadInputTest(TempDirTest):
         out = self.path("keep.edl")
         with open(out, "w") as f:
             f.write("old\n")
-        r = run("edit", "bad_timecode.edl", "-o", out, "--erase", "0", "10")
+        r = run("edit", "bad_timecode.edl", "-o", out, "lift", "0", "10")
         self.assertEqual(r.returncode, 2)
         with open(out) as f:
             self.assertEqual(f.read(), "old\n")
@@ -237,11 +757,19 @@ class UsageTest(unittest.TestCase):
         ["at", "small.edl", "01:00:00:00", "--channel", "V9"],
         ["at", "small.edl", "01:00:00:00", "--find", "sideways"],
         ["edit", "small.edl", "-o", "x.edl"],
-        ["edit", "small.edl", "-o", "x.edl", "--erase", "0", "10", "--delete", "0", "10"],
-        ["edit", "small.edl", "-o", "x.edl", "--erase", "10", "5"],
-        ["edit", "small.edl", "-o", "x.edl", "--shift", "0", "10", "--ripple"],
-        ["edit", "small.edl", "-o", "x.edl", "--erase", "0", "10", "--channels", "V1,B7"],
+        ["edit", "small.edl", "lift", "0", "10"],  # no output and no --dry-run
+        ["edit", "small.edl", "-o", "x.edl", "lift", "0", "10", "extract", "0", "10"],
+        ["edit", "small.edl", "-o", "x.edl", "lift", "10", "5"],
+        ["edit", "small.edl", "-o", "x.edl", "lift", "0", "10", "--ripple"],
+        ["edit", "small.edl", "-o", "x.edl", "slip", "0", "10", "--overwrite"],
+        ["edit", "small.edl", "-o", "x.edl", "slip", "0", "ten"],
+        ["edit", "small.edl", "-o", "x.edl", "lift", "0", "10", "--name", "X"],
+        ["edit", "small.edl", "-o", "x.edl", "chop", "0", "10"],
+        ["edit", "small.edl", "-o", "x.edl", "lift", "0", "10", "--channels", "V1,B7"],
+        ["edit", "small.edl", "-o", "x.edl", "--erase", "0", "10"],  # the old options are gone
+        ["record", "small.edl", "--command", "9", "--flags", "masks,sideways"],
         ["show", "small.edl", "--fps", "0"],
+        ["show", "small.edl", "--fps", "29.98"],
     ]
 
     def test_usage_errors_exit_1(self):
@@ -253,7 +781,7 @@ class UsageTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(DATA, "x.edl")))
 
     def test_help_and_version(self):
-        for sub in ["show", "at", "edit", "render", "demo"]:
+        for sub in ["show", "at", "edit", "record", "render", "demo"]:
             with self.subTest(sub=sub):
                 r = run(sub, "--help")
                 self.assertEqual(r.returncode, 0)
@@ -299,11 +827,12 @@ class WalkTest(unittest.TestCase):
     def test_an_edit_keeps_every_clip(self):
         with tempfile.TemporaryDirectory() as tmp:
             out = os.path.join(tmp, "out.edl")
-            r = run("edit", "walk_done_channel.edl", "-o", out, "--erase", "0", "1")
+            r = run("edit", "walk_done_channel.edl", "-o", out, "gap", "0", "1")
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(len(show_json(out)["clips"]), 4)
 
 
 if __name__ == "__main__":
     TCS, DATA = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    PROGRAMME_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
     unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])

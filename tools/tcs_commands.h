@@ -7,9 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "editor.h"
 #include "tcs_session.h"
 
 // ---- show ----
+struct ShowRequest {
+  std::string file;
+  bool json = false;
+  std::string fps = "30";
+};
+int runShow(const ShowRequest& req, std::ostream& out);
+// The number of the list's events among `events`: rows of one event (the
+// walk gives one per clip length) count once; clips made by edits count
+// each.
+size_t eventCount(const std::vector<TimelineEvent>& events);
 void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& events,
                         const TimecodeMode& mode);
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
@@ -22,25 +33,42 @@ struct AtRequest {
   std::string channel = "V1";
   std::string find = "exact";
   bool json = false;
-  unsigned fps = 30;
+  std::string fps = "30";
 };
 int runAt(const AtRequest& req, std::ostream& out);
 
 // ---- edit ----
 struct EditRequest {
   std::string file, output;
-  std::vector<std::string> insert, erase, del, trim, shift;
-  bool ripple = false;
+  EditCommand command;  // the edit on the command line
+  std::string script;   // or a file of edit lines
   std::string channels;
-  unsigned fps = 30;
+  std::string fps = "30";
+  bool dryRun = false, json = false, force = false;
 };
 int runEdit(const EditRequest& req, std::ostream& out);
+
+// ---- record ----
+struct RecordRequest {
+  std::string file, output;
+  unsigned command = 0;
+  std::string flags, in, out, position, masks, query, subCode, text;
+  std::string fps = "30";
+  bool force = false;
+};
+int runRecord(const RecordRequest& req, std::ostream& out);
 
 // Fills a mode record for a ripple or plain stretch edit (command 7, 8 or 9).
 void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
                      const ChannelMasks& channels, bool ripple);
 
 // ---- render ----
+struct RenderRequest {
+  std::string file, output, from, to;
+  std::string fps = "30";
+  bool force = false;
+};
+int runRender(const RenderRequest& req, std::ostream& out);
 struct RenderRange {
   bool hasFrom = false, hasTo = false;
   unsigned from = 0, to = 0;

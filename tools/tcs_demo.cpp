@@ -1,5 +1,5 @@
-// tcs demo: the sample programme loaded, shown, cut by a ripple delete over
-// every channel, shown again, and written out as EDLs and pictures.
+// tcs demo: the sample programme loaded, shown, cut by an extract over every
+// channel, shown again, and written out as EDLs and pictures.
 #include <ctime>
 #include <filesystem>
 #include <ostream>
@@ -45,23 +45,23 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
   const std::string after = (dir / "after.svg").string();
   writeFileAtomically(source, tcsSampleEdl());
 
-  Session session(timecodeMode(30));
+  Session session(timecodeMode("30"));
   session.load(source);
   const TimecodeMode& mode = session.mode();
   std::vector<TimelineEvent> events = session.events();
-  out << "== " << session.title() << ": " << events.size() << " events, read from " << source
+  out << "== " << session.title() << ": " << eventCount(events) << " events, read from " << source
       << " ==\n\n";
   printTimelineTable(out, events, mode);
   writeFileAtomically(before, renderSvg(events, mode, session.title() + " (before)", {}));
 
-  TCSMODE record;
-  stretchEditMode(record, TCS_CMD_DELETE, parseTimecode(kCutIn, mode, "cut in"),
-                  parseTimecode(kCutOut, mode, "cut out"), allChannels(), true);
-  const std::string what =
-      std::string("ripple delete ") + kCutIn + " - " + kCutOut + " on every channel";
-  session.setMode(record, what);
+  Editor editor(session, allChannels());
+  EditCommand cut;
+  cut.words = {"extract", kCutIn, kCutOut};
+  out << "\n== extract " << kCutIn << " - " << kCutOut
+      << " on every channel, closing the gap ==\n\n";
+  printReportText(out, editor.apply(cut), mode);
   events = session.events();
-  out << "\n== after the " << what << ": " << events.size() << " events ==\n\n";
+  out << "\n== after the edit: " << eventCount(events) << " events ==\n\n";
   printTimelineTable(out, events, mode);
 
   session.writeEdl(edited);

@@ -1,6 +1,12 @@
-// tcs edit: one edit through the library's mode record, as a host sends it.
+// tcs edit and tcs record: edits in an editor's terms (tools/editor.h), and
+// one raw mode record sent through tcsSetMode, as a host sends it.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <ostream>
 
+#include "editor.h"
 #include "tcs_commands.h"
 
 void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
@@ -17,99 +23,221 @@ void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
 
 namespace {
 
-struct EditChoice {
-  const char* option;
-  const std::vector<std::string>* values;
-};
-
-// The one edit option given; a usage error for none or several.
-EditChoice chosenEdit(const EditRequest& req) {
-  const EditChoice all[] = {{"--insert", &req.insert},
-                            {"--erase", &req.erase},
-                            {"--delete", &req.del},
-                            {"--trim", &req.trim},
-                            {"--shift", &req.shift}};
-  const EditChoice* chosen = nullptr;
-  for (const EditChoice& c : all) {
-    if (c.values->empty()) continue;
-    if (chosen)
-      usageError(std::string("give one edit, not both ") + chosen->option + " and " + c.option);
-    chosen = &c;
+// The edits of the request: the one on the command line, or the lines of
+// the script (blank lines and lines starting with # left out), each with
+// the place that names it in messages.
+std::vector<std::pair<std::string, EditCommand>> editsOf(const EditRequest& req) {
+  std::vector<std::pair<std::string, EditCommand>> edits;
+  if (req.script.empty()) {
+    edits.emplace_back("", req.command);
+    return edits;
   }
-  if (!chosen) usageError("give one edit: --insert, --erase, --delete, --trim or --shift");
-  return *chosen;
-}
-
-std::string describe(const EditChoice& c, const ChannelMasks& m, bool ripple) {
-  std::string text = ripple ? "ripple " : "";
-  text += c.option + 2;  // without "--"
-  for (const std::string& v : *c.values) {
-    text += ' ';
-    text += v;
+  if (!req.command.words.empty() || req.command.ripple || req.command.overwrite ||
+      !req.command.name.empty())
+    usageError("give the edits either on the command line or in --script, not both");
+  std::ifstream in(req.script);
+  if (!in) inputError(req.script + ": cannot read: " + std::strerror(errno));
+  std::string line;
+  for (unsigned n = 1; std::getline(in, line); ++n) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    const std::string where = req.script + ":" + std::to_string(n);
+    edits.emplace_back(where, parseEditLine(line, where));
   }
-  text += " on ";
-  bool first = true;
-  for (unsigned i = 0; i < kWalkChannels; ++i) {
-    if (!channelInMasks(i, m)) continue;
-    if (!first) text += ',';
-    text += channelName(i);
-    first = false;
-  }
-  return text;
+  if (edits.empty()) usageError(req.script + ": no edits in the script");
+  return edits;
 }
 
 }  // namespace
 
 int runEdit(const EditRequest& req, std::ostream& out) {
-  const EditChoice edit = chosenEdit(req);
-  const std::string option = edit.option;
-  const bool isStretch = option == "--insert" || option == "--erase" || option == "--delete";
-  if (req.ripple && !isStretch)
-    usageError("--ripple goes with --insert, --erase or --delete, not " + option);
+  if (req.output.empty() && !req.dryRun) usageError("give -o OUT (or --dry-run)");
+  if (!req.output.empty()) checkOutput(req.file, req.output, OutputKind::Edl, req.force);
   const ChannelMasks channels =
       req.channels.empty() ? allChannels() : parseChannelList(req.channels);
+  const std::vector<std::pair<std::string, EditCommand>> edits = editsOf(req);
 
   Session session(timecodeMode(req.fps));
   session.load(req.file);
-  const TimecodeMode& mode = session.mode();
-  const std::vector<std::string>& v = *edit.values;
-  auto frame = [&](size_t i, const char* what) {
-    return parseTimecode(v[i], mode, option + " " + what);
-  };
-
-  TCSMODE record;
-  if (isStretch) {
-    const unsigned in = frame(0, "IN"), outTc = frame(1, "OUT");
-    if (outTc <= in) usageError(option + ": OUT must lie after IN");
-    const unsigned command = option == "--insert"  ? TCS_CMD_INSERT
-                             : option == "--erase" ? TCS_CMD_ERASE
-                                                   : TCS_CMD_DELETE;
-    stretchEditMode(record, command, in, outTc, channels, req.ripple);
-  } else if (option == "--trim") {
-    const unsigned start = frame(0, "START"), newIn = frame(1, "NEWIN"),
-                   newOut = frame(2, "NEWOUT");
-    if (newOut <= newIn) usageError("--trim: NEWOUT must lie after NEWIN");
-    tcsInitMode(&record);
-    record.command = TCS_CMD_TRIM;
-    record.modeFlags = TCS_MODE_HAS_MASKS | TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT;
-    record.position = start;
-    record.inPoint = newIn;
-    record.outPoint = newOut;
-    record.videoMask = channels.video;
-    record.audioMask = channels.audio;
-  } else {
-    const unsigned start = frame(0, "START"), newStart = frame(1, "NEWSTART");
-    tcsInitMode(&record);
-    record.command = TCS_CMD_TRIM;
-    record.modeFlags = TCS_MODE_HAS_MASKS | TCS_MODE_HAS_POSITION;
-    record.position = start;
-    record.inPoint = newStart;
-    record.videoMask = channels.video;
-    record.audioMask = channels.audio;
+  Editor editor(session, channels);
+  std::vector<EditReport> reports;
+  for (const auto& [where, command] : edits) {
+    try {
+      reports.push_back(editor.apply(command));
+    } catch (ToolError& e) {
+      if (!where.empty()) e.message = where + ": " + e.message;
+      throw;
+    }
   }
-  const std::string what = describe(edit, channels, req.ripple);
-  session.setMode(record, what);
-  session.writeEdl(req.output);
-  out << what << "\nwrote " << req.output << "\n";
+  const bool write = !req.dryRun;
+  if (write) session.writeEdl(req.output);
+
+  const TimecodeMode& mode = session.mode();
+  if (req.json) {
+    out << "{\n  \"file\": " << jsonString(req.file)
+        << ",\n  \"output\": " << jsonString(req.output)
+        << ",\n  \"dryRun\": " << (req.dryRun ? "true" : "false")
+        << ",\n  \"written\": " << (write ? "true" : "false") << ",\n  \"edits\": [";
+    for (size_t i = 0; i < reports.size(); ++i)
+      out << (i ? ",\n    " : "\n    ") << reportJson(reports[i], mode);
+    out << "\n  ]\n}\n";
+    return kExitOk;
+  }
+  for (const EditReport& r : reports) printReportText(out, r, mode);
+  if (write)
+    out << "wrote " << req.output << "\n";
+  else
+    out << "dry run: nothing written\n";
+  return kExitOk;
+}
+
+// ---- record ---------------------------------------------------------------------
+
+namespace {
+
+struct FlagName {
+  const char* name;
+  unsigned bit;
+};
+constexpr FlagName kModeFlags[] = {
+    {"search", TCS_MODE_HAS_SEARCH},     {"masks", TCS_MODE_HAS_MASKS},
+    {"position", TCS_MODE_HAS_POSITION}, {"in", TCS_MODE_HAS_IN},
+    {"out", TCS_MODE_HAS_OUT},           {"whole", TCS_MODE_WHOLE},
+    {"text", TCS_MODE_HAS_TEXT},         {"alt-position", TCS_MODE_ALT_POSITION},
+    {"ripple", TCS_EDIT_RIPPLE}};
+
+unsigned parseNumber(const std::string& text, const std::string& what) {
+  try {
+    size_t used = 0;
+    const unsigned long v = std::stoul(text, &used, 0);
+    if (used == text.size() && v <= 0xFFFFFFFFul) return static_cast<unsigned>(v);
+  } catch (const std::exception&) {
+  }
+  usageError(what + " '" + text + "': give a number (decimal or 0x hex)");
+}
+
+unsigned parseFlags(const std::string& text) {
+  unsigned flags = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t end = std::min(text.find_first_of(",|", pos), text.size());
+    const std::string part = text.substr(pos, end - pos);
+    bool known = false;
+    for (const FlagName& f : kModeFlags)
+      if (part == f.name) {
+        flags |= f.bit;
+        known = true;
+      }
+    if (!known) flags |= parseNumber(part, "--flags");
+    pos = end + 1;
+  }
+  return flags;
+}
+
+std::string flagNames(unsigned flags) {
+  std::string names;
+  for (const FlagName& f : kModeFlags)
+    if (flags & f.bit) {
+      // Appended piece by piece: gcc 12 warns falsely (-Wrestrict) on
+      // "," + std::string in release builds.
+      if (!names.empty()) names += ',';
+      names += f.name;
+    }
+  return names;
+}
+
+std::string hex(unsigned v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08X", v);
+  return buf;
+}
+
+// The library's result codes by name, with what they mean.
+struct ResultName {
+  unsigned code;
+  const char* name;
+  const char* meaning;
+};
+constexpr ResultName kResults[] = {
+    {TCS_NOT_FOUND, "TCS_NOT_FOUND", "no clip where the search looked"},
+    {TCSERR_INVALID_HANDLE, "TCSERR_INVALID_HANDLE", "no space or no command record"},
+    {TCSERR_INVALID_PARAM, "TCSERR_INVALID_PARAM", "no space or record"},
+    {TCSERR_NO_CURRENT_CLIP, "TCSERR_NO_CURRENT_CLIP", "the space holds no current clip"},
+    {TCSERR_NO_ADD_CALLBACK, "TCSERR_NO_ADD_CALLBACK", "a clip insert needs an add notification"},
+    {TCSERR_BAD_RANGE, "TCSERR_BAD_RANGE", "the stretch is empty, reversed or too long"},
+    {TCSERR_ADD_REFUSED, "TCSERR_ADD_REFUSED", "the add notification refused a clip"},
+    {TCSERR_BAD_MODE_RECORD, "TCSERR_BAD_MODE_RECORD", "the record lacks its magic"},
+    {TCSERR_BAD_PARAMETER, "TCSERR_BAD_PARAMETER",
+     "the fields the command needs are missing or invalid (check --flags)"}};
+
+const ResultName* resultName(unsigned code) {
+  for (const ResultName& r : kResults)
+    if (r.code == code) return &r;
+  return nullptr;
+}
+
+void printRecord(std::ostream& out, const TCSMODE& m, unsigned result, const TimecodeMode& mode) {
+  auto frame = [&](unsigned v) {
+    return v == 0xFFFFFFFFu ? hex(v) : std::to_string(v) + " (" + formatTimecode(v, mode) + ")";
+  };
+  const std::string flags = flagNames(m.modeFlags);
+  const ResultName* named = resultName(result);
+  out << "result     " << hex(result) << (named ? std::string(" (") + named->name + ")" : "")
+      << "\n"
+      << "magic      " << hex(m.magic) << "\n"
+      << "size       " << m.size << "\n"
+      << "command    " << m.command << "\n"
+      << "modeFlags  " << hex(m.modeFlags) << (flags.empty() ? "" : " (" + flags + ")") << "\n"
+      << "subCode    " << hex(m.subCode) << "\n"
+      << "videoMask  " << hex(m.videoMask) << "\n"
+      << "audioMask  " << hex(m.audioMask) << "\n"
+      << "thirdMask  " << hex(m.thirdMask) << "\n"
+      << "queryCode  " << hex(m.queryCode) << "\n"
+      << "position   " << frame(m.position) << "\n"
+      << "inPoint    " << frame(m.inPoint) << "\n"
+      << "outPoint   " << frame(m.outPoint) << "\n"
+      << "text       " << jsonString(std::string(m.text, strnlen(m.text, sizeof m.text))) << "\n";
+}
+
+}  // namespace
+
+int runRecord(const RecordRequest& req, std::ostream& out) {
+  if (!req.output.empty()) checkOutput(req.file, req.output, OutputKind::Edl, req.force);
+  Session session(timecodeMode(req.fps));
+  session.load(req.file);
+  const TimecodeMode& mode = session.mode();
+  TCSMODE record;
+  tcsInitMode(&record);
+  record.command = req.command;
+  if (!req.flags.empty()) record.modeFlags = parseFlags(req.flags);
+  if (!req.in.empty()) record.inPoint = parseFrameUnlimited(req.in, mode, "--in");
+  if (!req.out.empty()) record.outPoint = parseFrameUnlimited(req.out, mode, "--out");
+  if (!req.position.empty())
+    record.position = parseFrameUnlimited(req.position, mode, "--position");
+  if (!req.query.empty()) record.queryCode = parseNumber(req.query, "--query");
+  if (!req.subCode.empty()) record.subCode = parseNumber(req.subCode, "--sub-code");
+  if (!req.masks.empty()) {
+    const size_t comma = req.masks.find(',');
+    if (comma == std::string::npos) usageError("--masks '" + req.masks + "': give VIDEO,AUDIO");
+    record.videoMask = parseNumber(req.masks.substr(0, comma), "--masks");
+    record.audioMask = parseNumber(req.masks.substr(comma + 1), "--masks");
+  }
+  if (req.text.size() >= sizeof record.text) usageError("--text is too long");
+  std::snprintf(record.text, sizeof record.text, "%s", req.text.c_str());
+
+  const unsigned result = tcsSetMode(session.space(), &record);
+  printRecord(out, record, result, mode);
+  // The library's report only repeats the code; the tool names it.
+  const std::vector<std::string> reports = session.takeReports();
+  if (!reports.empty()) {
+    const ResultName* named = resultName(result);
+    inputError("record: the library refused it: " +
+               (named ? std::string(named->name) + " (" + hex(result) + "), " + named->meaning
+                      : reports.front()));
+  }
+  if (!req.output.empty()) {
+    session.writeEdl(req.output);
+    out << "wrote " << req.output << "\n";
+  }
   return kExitOk;
 }

@@ -1,14 +1,34 @@
 // tcs: CMX 3600 EDLs through the tcspace library: show, look up, edit,
-// render, and a guided demo.
+// send a raw mode record, render, and a guided demo. This file only wires
+// the command line to the subcommands.
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <iostream>
 
 #include "tcs_commands.h"
 
 namespace {
 
-void addFps(CLI::App* cmd, unsigned& fps) {
-  cmd->add_option("--fps", fps, "frames per second of the EDL's timecodes (CMX 3600 does not say)")
+// Everything the command line fills in.
+struct Options {
+  ShowRequest show;
+  AtRequest at;
+  EditRequest edit;
+  RecordRequest record;
+  RenderRequest render;
+  std::string demoDir;
+};
+
+// A subcommand and what runs it.
+struct Command {
+  CLI::App* app;
+  std::function<int()> run;
+};
+
+void addFps(CLI::App* cmd, std::string& fps) {
+  cmd->add_option("--fps", fps,
+                  std::string("frame rate of the EDL's timecodes (CMX 3600 does not say): ") +
+                      kFrameRateHelp)
       ->capture_default_str();
 }
 
@@ -16,44 +36,100 @@ void addEdl(CLI::App* cmd, std::string& file) {
   cmd->add_option("FILE", file, "CMX 3600 EDL to read")->required();
 }
 
-struct Options {
-  std::string file;
-  unsigned fps = 30;
-  bool json = false;
-  AtRequest at;
-  EditRequest edit;
-  std::string svgOut, from, to;
-  std::string demoDir;
-};
-
-int show(const Options& o) {
-  Session session(timecodeMode(o.fps));
-  session.load(o.file);
-  const std::vector<TimelineEvent> events = session.events();
-  if (o.json) {
-    printTimelineJson(std::cout, o.file, session.title(), events, session.mode());
-  } else {
-    if (!session.title().empty()) std::cout << "TITLE: " << session.title() << "\n";
-    std::cout << events.size() << " events, " << session.mode().fps
-              << (session.mode().dropFrame ? " fps drop-frame" : " fps") << "\n\n";
-    printTimelineTable(std::cout, events, session.mode());
-  }
-  return kExitOk;
+void addForce(CLI::App* cmd, bool& force) {
+  cmd->add_flag("--force", force, "write even over the input or over a file of another kind");
 }
 
-int render(const Options& o) {
-  Session session(timecodeMode(o.fps));
-  session.load(o.file);
-  RenderRange range;
-  if (!o.from.empty()) range = {true, false, parseTimecode(o.from, session.mode(), "--from"), 0};
-  if (!o.to.empty()) {
-    range.hasTo = true;
-    range.to = parseTimecode(o.to, session.mode(), "--to");
-  }
-  const std::string title = session.title().empty() ? o.file : session.title();
-  writeFileAtomically(o.svgOut, renderSvg(session.events(), session.mode(), title, range));
-  std::cout << "wrote " << o.svgOut << "\n";
-  return kExitOk;
+Command addShow(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand("show", "print the timeline: each event of the list");
+  addEdl(cmd, o.show.file);
+  cmd->add_flag("--json", o.show.json, "print JSON: one object per clip event");
+  addFps(cmd, o.show.fps);
+  return {cmd, [&o] { return runShow(o.show, std::cout); }};
+}
+
+Command addAt(CLI::App& app, Options& o) {
+  CLI::App* cmd =
+      app.add_subcommand("at", "which clip plays at a timecode, and which source frame");
+  addEdl(cmd, o.at.file);
+  cmd->add_option("TIMECODE", o.at.timecode, "the timeline frame")->required();
+  cmd->add_option("--channel", o.at.channel, "V1-V4 or A1-A16")->capture_default_str();
+  cmd->add_option("--find", o.at.find, "what to find when no clip covers the frame")
+      ->check(CLI::IsMember({"exact", "nearest", "prev", "next"}))
+      ->capture_default_str();
+  cmd->add_flag("--json", o.at.json, "print JSON");
+  addFps(cmd, o.at.fps);
+  return {cmd, [&o] { return runAt(o.at, std::cout); }};
+}
+
+Command addEdit(CLI::App& app, Options& o) {
+  CLI::App* cmd =
+      app.add_subcommand("edit", "make edits in an editor's terms and write the result as an EDL");
+  EditRequest& e = o.edit;
+  addEdl(cmd, e.file);
+  cmd->add_option("EDIT", e.command.words, "the edit and its arguments (below)");
+  cmd->add_option("-o,--output", e.output, "the EDL to write");
+  cmd->add_option("--channels", e.channels,
+                  "channels to edit, e.g. V1,V2,A1-A4 (default: V1-V4 and A1-A16)");
+  cmd->add_option("--script", e.script,
+                  "a file of edits, one 'EDIT ARGS' line each, applied in order, all or none");
+  cmd->add_flag("--dry-run", e.dryRun, "print what would change and write nothing");
+  cmd->add_flag("--json", e.json, "print what changed as JSON");
+  cmd->add_flag("--ripple", e.command.ripple, "trim-in, trim-out: later material follows");
+  cmd->add_flag("--overwrite", e.command.overwrite, "move: lay the clip over what is there");
+  cmd->add_option("--name", e.command.name, "overwrite, splice: the new clip's name");
+  addForce(cmd, e.force);
+  addFps(cmd, e.fps);
+  cmd->footer(std::string(kEditVerbsHelp) +
+              "\nA refused edit (exit 3) says why and writes nothing; so does a script with "
+              "one refused edit.");
+  // "slip AT -12": a negative frame count is an argument, not an option.
+  cmd->allow_extras(false);
+  return {cmd, [&o] { return runEdit(o.edit, std::cout); }};
+}
+
+Command addRecord(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand(
+      "record", "send one raw mode record through tcsSetMode and print what comes back");
+  RecordRequest& r = o.record;
+  addEdl(cmd, r.file);
+  cmd->add_option("-o,--output", r.output, "the EDL to write afterwards (optional)");
+  cmd->add_option("--command", r.command,
+                  "the command number (7 insert, 8 erase, 9 delete, "
+                  "10 trim, 14 get, 15 set, ...)")
+      ->required();
+  cmd->add_option("--flags", r.flags,
+                  "modeFlags: a number or names joined by ',' (search, masks, position, in, out, "
+                  "whole, text, alt-position, ripple)");
+  cmd->add_option("--in", r.in, "inPoint (timecode or frame number)");
+  cmd->add_option("--out", r.out, "outPoint (timecode or frame number)");
+  cmd->add_option("--position", r.position, "position (timecode or frame number)");
+  cmd->add_option("--masks", r.masks, "videoMask,audioMask, e.g. 0x1,0x3");
+  cmd->add_option("--query", r.query, "queryCode");
+  cmd->add_option("--sub-code", r.subCode, "subCode");
+  cmd->add_option("--text", r.text, "text (from byte 76)");
+  addForce(cmd, r.force);
+  addFps(cmd, r.fps);
+  return {cmd, [&o] { return runRecord(o.record, std::cout); }};
+}
+
+Command addRender(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand("render", "draw the timeline as an SVG picture");
+  RenderRequest& r = o.render;
+  addEdl(cmd, r.file);
+  cmd->add_option("-o,--output", r.output, "the SVG file to write")->required();
+  cmd->add_option("--from", r.from, "first timecode shown (default: the first clip)");
+  cmd->add_option("--to", r.to, "last timecode shown (default: the end of the last clip)");
+  addForce(cmd, r.force);
+  addFps(cmd, r.fps);
+  return {cmd, [&o] { return runRender(o.render, std::cout); }};
+}
+
+Command addDemo(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand(
+      "demo", "load the sample programme, ripple-edit it, write EDLs and pictures");
+  cmd->add_option("DIR", o.demoDir, "folder for the files (default: ./tcs-demo-YYYYmmdd-HHMMSS)");
+  return {cmd, [&o] { return runDemo(o.demoDir, std::cout); }};
 }
 
 }  // namespace
@@ -64,59 +140,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Timecodes: HH:MM:SS:FF, HH:MM:SS;FF (drop-frame) or a frame number.\n"
-      "Exit codes: 0 success, 1 usage error, 2 bad input.");
+      "Exit codes: 0 success, 1 usage error, 2 bad input, 3 refused edit.");
   Options o;
-
-  CLI::App* show = app.add_subcommand("show", "print the timeline: per channel, each clip");
-  addEdl(show, o.file);
-  show->add_flag("--json", o.json, "print JSON: one object per clip event");
-  addFps(show, o.fps);
-
-  CLI::App* at = app.add_subcommand("at", "which clip plays at a timecode, and which source frame");
-  addEdl(at, o.at.file);
-  at->add_option("TIMECODE", o.at.timecode, "the timeline frame")->required();
-  at->add_option("--channel", o.at.channel, "V1-V4 or A1-A16")->capture_default_str();
-  at->add_option("--find", o.at.find, "what to find when no clip covers the frame")
-      ->check(CLI::IsMember({"exact", "nearest", "prev", "next"}))
-      ->capture_default_str();
-  at->add_flag("--json", o.at.json, "print JSON");
-  addFps(at, o.at.fps);
-
-  CLI::App* edit = app.add_subcommand("edit", "make one edit and write the result as an EDL");
-  addEdl(edit, o.edit.file);
-  edit->add_option("-o,--output", o.edit.output, "the EDL to write")->required();
-  edit->add_option("--insert", o.edit.insert,
-                   "insert blank time IN to OUT (a blank without --ripple)")
-      ->expected(2)
-      ->type_name("IN OUT");
-  edit->add_option("--erase", o.edit.erase, "erase IN to OUT (--ripple closes the gap)")
-      ->expected(2)
-      ->type_name("IN OUT");
-  edit->add_option("--delete", o.edit.del, "delete IN to OUT (--ripple moves later material up)")
-      ->expected(2)
-      ->type_name("IN OUT");
-  edit->add_option("--trim", o.edit.trim,
-                   "re-cut the clip starting at START to source NEWIN-NEWOUT")
-      ->expected(3)
-      ->type_name("START NEWIN NEWOUT");
-  edit->add_option("--shift", o.edit.shift, "move the clip starting at START to NEWSTART")
-      ->expected(2)
-      ->type_name("START NEWSTART");
-  edit->add_flag("--ripple", o.edit.ripple, "ripple the insert, erase or delete");
-  edit->add_option("--channels", o.edit.channels,
-                   "channels to edit, e.g. V1,V2,A1-A4 (default: V1-V4 and A1-A16)");
-  addFps(edit, o.edit.fps);
-
-  CLI::App* render = app.add_subcommand("render", "draw the timeline as an SVG picture");
-  addEdl(render, o.file);
-  render->add_option("-o,--output", o.svgOut, "the SVG file to write")->required();
-  render->add_option("--from", o.from, "first timecode shown (default: the first clip)");
-  render->add_option("--to", o.to, "last timecode shown (default: the end of the last clip)");
-  addFps(render, o.fps);
-
-  CLI::App* demo = app.add_subcommand(
-      "demo", "load the sample programme, ripple-edit it, write EDLs and pictures");
-  demo->add_option("DIR", o.demoDir, "folder for the files (default: ./tcs-demo-YYYYmmdd-HHMMSS)");
+  const Command commands[] = {addShow(app, o),   addAt(app, o),     addEdit(app, o),
+                              addRecord(app, o), addRender(app, o), addDemo(app, o)};
 
   try {
     app.parse(argc, argv);
@@ -126,11 +153,8 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*show) return ::show(o);
-    if (*at) return runAt(o.at, std::cout);
-    if (*edit) return runEdit(o.edit, std::cout);
-    if (*render) return ::render(o);
-    if (*demo) return runDemo(o.demoDir, std::cout);
+    for (const Command& c : commands)
+      if (*c.app) return c.run();
   } catch (const ToolError& e) {
     std::cerr << "tcs: " << e.message << "\n";
     return e.code;

@@ -2,16 +2,22 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/edl_timecode.h"
 
 void usageError(std::string message) { throw ToolError{kExitUsage, std::move(message)}; }
 void inputError(std::string message) { throw ToolError{kExitBadInput, std::move(message)}; }
+void refusal(std::string message) {
+  throw ToolError{kExitRefused, "refused: " + std::move(message)};
+}
 
 // ---- Channels ---------------------------------------------------------------
 
@@ -26,7 +32,10 @@ unsigned channelSlot(unsigned index) {
   return index < kVideoChannels ? index : 32 + (index - kVideoChannels);
 }
 
+unsigned eventNumberOf(const CClip& clip) { return static_cast<unsigned>(clip.id); }
+
 void TimelineEvent::takeTextsOf(const CClip& clip) {
+  event = eventNumberOf(clip);
   reel = clip.reel ? clip.reel : "";
   clipName = clip.clipName ? clip.clipName : "";
   comment = clip.comment ? clip.comment : "";
@@ -103,32 +112,106 @@ ChannelMasks parseChannelList(std::string_view text) {
 
 ChannelMasks allChannels() { return {(1u << kVideoChannels) - 1, (1u << kAudioChannels) - 1}; }
 
+std::string channelsText(const ChannelMasks& m) {
+  std::string text;
+  for (unsigned i = 0; i < kWalkChannels; ++i) {
+    if (!channelInMasks(i, m)) continue;
+    // A run stays within its kind: V4 and A1 are not neighbours.
+    unsigned last = i;
+    while (last + 1 < kWalkChannels && channelInMasks(last + 1, m) &&
+           (last + 1 < kVideoChannels) == (i < kVideoChannels))
+      ++last;
+    if (!text.empty()) text += ',';
+    text += channelName(i);
+    if (last >= i + 2) {
+      text += '-' + channelName(last);
+      i = last;
+    }
+  }
+  return text;
+}
+
 // ---- Timecode ---------------------------------------------------------------
 
 std::string formatTimecode(unsigned frames, const TimecodeMode& mode) {
   return edlFramesToTimecode(frames, mode.fps, mode.dropFrame);
 }
 
-unsigned parseTimecode(std::string_view text, const TimecodeMode& mode, std::string_view what) {
+std::string TimecodeMode::describe() const {
+  return rate + (dropFrame ? " fps drop-frame" : " fps");
+}
+
+unsigned parseFrameUnlimited(std::string_view text, const TimecodeMode& mode,
+                             std::string_view what) {
   const std::string shown = std::string(what) + " '" + std::string(text) + "'";
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos) {
-    if (text.size() > 8) usageError(shown + ": frame number past the timeline's end");
-    const unsigned frames = static_cast<unsigned>(std::stoul(std::string(text)));
-    if (frames > TCS_TC_MAX) usageError(shown + ": frame number past the timeline's end");
-    return frames;
+    if (text.size() > 9) usageError(shown + ": frame number too large");
+    return static_cast<unsigned>(std::stoul(std::string(text)));
   }
   unsigned frames = 0;
   const EdlTimecodeError e = edlTimecodeToFrames(text, mode.fps, mode.dropFrame, frames);
   if (e != EdlTimecodeError::None)
     usageError(shown + ": " + edlTimecodeErrorText(e) +
                " (use HH:MM:SS:FF, HH:MM:SS;FF or a frame number)");
-  if (frames > TCS_TC_MAX) usageError(shown + ": past the timeline's end");
   return frames;
 }
 
-TimecodeMode timecodeMode(unsigned fps) {
-  if (fps < 1 || fps > kEdlMaxFrameRate) usageError("--fps must lie between 1 and 100");
-  return TimecodeMode{fps, false};
+unsigned parseTimecode(std::string_view text, const TimecodeMode& mode, std::string_view what) {
+  const unsigned frames = parseFrameUnlimited(text, mode, what);
+  if (frames > TCS_TC_MAX)
+    usageError(std::string(what) + " '" + std::string(text) + "': past the timeline's end (" +
+               formatTimecode(TCS_TC_MAX, mode) + ")");
+  return frames;
+}
+
+const char* const kFrameRateHelp = "23.976, 24, 25, 29.97 (drop-frame 30), 30, 50, 59.94 or 60";
+
+TimecodeMode timecodeMode(const std::string& fps) {
+  // The timecode of the fractional rates counts the nominal whole rate.
+  struct Rate {
+    const char* name;
+    unsigned frames;
+    bool dropFrame;
+  };
+  static constexpr Rate kRates[] = {{"23.976", 24, false}, {"24", 24, false}, {"25", 25, false},
+                                    {"29.97", 30, true},   {"30", 30, false}, {"50", 50, false},
+                                    {"59.94", 60, false},  {"60", 60, false}};
+  for (const Rate& r : kRates)
+    if (fps == r.name) return TimecodeMode{r.frames, r.dropFrame, r.name};
+  usageError("--fps '" + fps + "': use " + kFrameRateHelp);
+}
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// The kind of an existing file, from its name; nullopt for a name that
+// says nothing.
+std::optional<OutputKind> kindOfName(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".edl") return OutputKind::Edl;
+  if (ext == ".svg") return OutputKind::Svg;
+  return std::nullopt;
+}
+
+const char* kindName(OutputKind kind) { return kind == OutputKind::Edl ? "EDL" : "SVG picture"; }
+
+}  // namespace
+
+void checkOutput(const std::string& input, const std::string& output, OutputKind kind, bool force) {
+  if (force) return;
+  if (!input.empty() && sameFile(input, output))
+    usageError(output + ": is the input file; write elsewhere or give --force");
+  std::error_code ec;
+  if (!std::filesystem::exists(output, ec)) return;
+  const std::optional<OutputKind> existing = kindOfName(output);
+  if (existing && *existing != kind)
+    usageError(output + ": would write an " + kindName(kind) + " over an existing " +
+               kindName(*existing) + "; give --force to do so");
 }
 
 // ---- Session ----------------------------------------------------------------
@@ -178,10 +261,17 @@ void Session::throwReports(std::string_view context) {
 }
 
 void Session::load(const std::string& path) {
+  // The system's reason for a file that cannot be opened, before the
+  // library's own report.
+  if (FILE* probe = std::fopen(path.c_str(), "rb"))
+    std::fclose(probe);
+  else
+    inputError(path + ": cannot read: " + std::strerror(errno));
   EDLOPTIONS options;
   std::memset(&options, 0, sizeof options);
   options.format = TCS_EDL_FORMAT_CMX3600;
   options.frameRate = mode_.fps;
+  options.dropFrame = mode_.dropFrame ? 1 : 0;
   const unsigned r = tcsReadEdl(space_, path.c_str(), &options);
   throwReports(path);
   if (r != 0) inputError(path + ": not read");
@@ -194,7 +284,8 @@ void Session::load(const std::string& path) {
     if (line.rfind("TITLE:", 0) == 0)
       title_ = trimmed(line.substr(6));
     else if (line.rfind("FCM:", 0) == 0)
-      mode_.dropFrame = trimmed(line.substr(4)) == "DROP FRAME" && mode_.fps == 30;
+      mode_.dropFrame =
+          trimmed(line.substr(4)) == "DROP FRAME" && edlUsesDropFrame(mode_.fps, true);
   }
 }
 
@@ -248,9 +339,25 @@ void Session::writeEdl(const std::string& path) {
   options.frameRate = mode_.fps;
   options.dropFrame = mode_.dropFrame ? 1 : 0;
   std::snprintf(options.title, sizeof options.title, "%s", title_.c_str());
-  const unsigned r = tcsWriteEdl(space_, path.c_str(), nullptr, &options);
-  throwReports(path);
-  if (r != 0) inputError(path + ": cannot write the EDL");
+  // Written beside the target and renamed over it, so the target holds its
+  // old contents or all of the new ones; opening the temporary file first
+  // gives the system's reason when the folder cannot be written.
+  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  if (FILE* probe = std::fopen(temp.c_str(), "wb"))
+    std::fclose(probe);
+  else
+    inputError(path + ": cannot write: " + std::strerror(errno));
+  const unsigned r = tcsWriteEdl(space_, temp.c_str(), nullptr, &options);
+  if (r != 0 || !reports_.empty()) {
+    std::remove(temp.c_str());
+    throwReports(path);
+    inputError(path + ": cannot write the EDL");
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    std::remove(temp.c_str());
+    inputError(path + ": cannot write: " + std::strerror(err));
+  }
 }
 
 void writeFileAtomically(const std::string& path, const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tcspace.h"
@@ -13,6 +14,7 @@
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitBadInput = 2;
+constexpr int kExitRefused = 3;  // an edit that would not do what it says
 
 // A failure that ends the command: its message goes to stderr, its code is
 // the exit code.
@@ -23,6 +25,7 @@ struct ToolError {
 
 [[noreturn]] void usageError(std::string message);
 [[noreturn]] void inputError(std::string message);
+[[noreturn]] void refusal(std::string message);
 
 // The channels of the walk: video V1-V4 (slots 0-3), audio A1-A16 (slots
 // 32-47). Index 0-3 is V1-V4, 4-19 is A1-A16.
@@ -43,21 +46,33 @@ bool parseChannel(std::string_view text, unsigned& index);
 // "V1,V2,A1-A4"; throws a usage error naming the bad part.
 ChannelMasks parseChannelList(std::string_view text);
 ChannelMasks allChannels();
+// "V1,V2,A1-A4": the channels of `m`, runs of three or more as ranges.
+std::string channelsText(const ChannelMasks& m);
 
-// How the timeline's frames read as timecode.
+// How the timeline's frames read as timecode. `fps` is the timecode's
+// nominal frame count per second (24 for 23.976), `rate` the rate as the
+// user names it.
 struct TimecodeMode {
   unsigned fps = 30;
   bool dropFrame = false;
+  std::string rate = "30";
+  // "30 fps", "29.97 fps drop-frame"
+  std::string describe() const;
 };
 
 std::string formatTimecode(unsigned frames, const TimecodeMode& mode);
 // "HH:MM:SS:FF", "HH:MM:SS;FF" or a plain frame number; throws a usage
 // error that names `what` on anything else.
 unsigned parseTimecode(std::string_view text, const TimecodeMode& mode, std::string_view what);
+// The same without the timeline's limit: a frame past TCS_TC_MAX is
+// returned as it is, for the caller to refuse in its own words.
+unsigned parseFrameUnlimited(std::string_view text, const TimecodeMode& mode,
+                             std::string_view what);
 
 // One event of the walk: a clip and every walked channel that plays it from
 // the same frame.
 struct TimelineEvent {
+  unsigned event = 0;              // the list's own event number; 0 for a clip made here
   unsigned recIn = 0, recOut = 0;  // out exclusive
   unsigned srcIn = 0, srcOut = 0;
   ChannelMasks channels;
@@ -67,9 +82,14 @@ struct TimelineEvent {
 
   bool isTransition() const { return !effectName.empty(); }
   bool isDissolve() const { return isTransition() && effectType == 0; }
-  // Takes the reel, short name, comment and transition from `clip`.
+  // Takes the event number, reel, short name, comment and transition from
+  // `clip`.
   void takeTextsOf(const CClip& clip);
 };
+
+// The event number of the list line that `clip` came from (the EDL reader
+// numbers clips by their place in the list); 0 for a clip not read from one.
+unsigned eventNumberOf(const CClip& clip);
 
 // A space of the library, opened for one command, with the reports the
 // library makes while the tool uses it.
@@ -87,6 +107,9 @@ class Session {
   std::vector<TimelineEvent> events() const;
   // Runs one mode record; throws an input error when the library reports.
   void setMode(TCSMODE& mode, std::string_view what);
+  // The library's reports since the last check, for a caller that words
+  // them itself.
+  std::vector<std::string> takeReports() { return std::exchange(reports_, {}); }
   // Writes the timeline as a CMX 3600 EDL; the file is replaced only whole.
   void writeEdl(const std::string& path);
 
@@ -105,8 +128,17 @@ class Session {
   std::vector<std::string> reports_;
 };
 
-// The command's frame rate option, checked.
-TimecodeMode timecodeMode(unsigned fps);
+// The command's frame rate option: 23.976, 24, 25, 29.97 (drop-frame 30),
+// 30, 50, 59.94 or 60; a usage error for anything else.
+TimecodeMode timecodeMode(const std::string& fps);
+// The rates timecodeMode takes, for the help text.
+extern const char* const kFrameRateHelp;
+
+// What a command writes, to keep it from writing over a file of another kind.
+enum class OutputKind { Edl, Svg };
+// Refuses (as a usage error) an output that is the command's input, or an
+// existing file of another kind, unless `force`.
+void checkOutput(const std::string& input, const std::string& output, OutputKind kind, bool force);
 
 // Writes `text` to `path` through a temporary file beside it, so `path`
 // holds either its old contents or all of the new ones.

@@ -1,7 +1,9 @@
 // tcs show and tcs at: the timeline as a table or JSON, and the clip at a
 // frame.
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
+#include <set>
 
 #include "tcs_commands.h"
 
@@ -70,41 +72,67 @@ std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
 
 }  // namespace
 
+size_t eventCount(const std::vector<TimelineEvent>& events) {
+  std::set<unsigned> numbers;
+  size_t unnumbered = 0;
+  for (const TimelineEvent& ev : events) {
+    if (ev.event)
+      numbers.insert(ev.event);
+    else
+      ++unnumbered;
+  }
+  return numbers.size() + unnumbered;
+}
+
+std::string eventNumberText(const TimelineEvent& ev) {
+  return ev.event ? std::to_string(ev.event) : "-";
+}
+
 void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& events,
                         const TimecodeMode& mode) {
   if (events.empty()) {
     out << "(no clips)\n";
     return;
   }
-  bool first = true;
-  for (unsigned ch = 0; ch < kWalkChannels; ++ch) {
-    std::vector<size_t> rows;
-    for (size_t i = 0; i < events.size(); ++i)
-      if (channelInMasks(ch, events[i].channels)) rows.push_back(i);
-    if (rows.empty()) continue;
-    if (!first) out << "\n";
-    first = false;
-    out << channelName(ch) << "  (" << rows.size() << (rows.size() == 1 ? " clip)\n" : " clips)\n");
-    out << "  #    REC IN       REC OUT      SRC IN       SRC OUT      TRANS     REEL      NAME\n";
-    for (size_t i : rows) {
-      const TimelineEvent& ev = events[i];
-      out << "  " << padded(std::to_string(i + 1), 4) << " " << formatTimecode(ev.recIn, mode)
-          << "  " << formatTimecode(ev.recOut, mode) << "  " << formatTimecode(ev.srcIn, mode)
-          << "  " << formatTimecode(ev.srcOut, mode) << "  " << padded(transitionText(ev), 8)
-          << "  " << padded(ev.reel.empty() ? "-" : ev.reel, 8) << "  " << ev.name << "\n";
-    }
-  }
+  // In record order, each event under the list's own number, with the lanes
+  // it plays on.
+  size_t lanesWidth = 5;
+  for (const TimelineEvent& ev : events)
+    lanesWidth = std::max(lanesWidth, channelsText(ev.channels).size());
+  out << "#     " << padded("LANES", lanesWidth)
+      << "  REC IN       REC OUT      SRC IN       SRC OUT      TRANS     REEL      NAME\n";
+  for (const TimelineEvent& ev : events)
+    out << padded(eventNumberText(ev), 5) << " " << padded(channelsText(ev.channels), lanesWidth)
+        << "  " << formatTimecode(ev.recIn, mode) << "  " << formatTimecode(ev.recOut, mode) << "  "
+        << formatTimecode(ev.srcIn, mode) << "  " << formatTimecode(ev.srcOut, mode) << "  "
+        << padded(transitionText(ev), 8) << "  " << padded(ev.reel.empty() ? "-" : ev.reel, 8)
+        << "  " << ev.name << "\n";
 }
 
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
                        const std::vector<TimelineEvent>& events, const TimecodeMode& mode) {
   out << "{\n  \"file\": " << jsonString(file) << ",\n  \"title\": " << jsonString(title)
-      << ",\n  \"fps\": " << mode.fps
+      << ",\n  \"fps\": " << mode.rate
       << ",\n  \"dropFrame\": " << (mode.dropFrame ? "true" : "false") << ",\n  \"clips\": [";
   for (size_t i = 0; i < events.size(); ++i)
-    out << (i ? ",\n" : "\n") << "    {\"event\": " << i + 1 << ", "
-        << clipJsonMembers(events[i], mode) << "}";
+    out << (i ? ",\n" : "\n")
+        << "    {\"event\": " << (events[i].event ? std::to_string(events[i].event) : "null")
+        << ", " << clipJsonMembers(events[i], mode) << "}";
   out << (events.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+int runShow(const ShowRequest& req, std::ostream& out) {
+  Session session(timecodeMode(req.fps));
+  session.load(req.file);
+  const std::vector<TimelineEvent> events = session.events();
+  if (req.json) {
+    printTimelineJson(out, req.file, session.title(), events, session.mode());
+    return kExitOk;
+  }
+  if (!session.title().empty()) out << "TITLE: " << session.title() << "\n";
+  out << eventCount(events) << " events, " << session.mode().describe() << "\n\n";
+  printTimelineTable(out, events, session.mode());
+  return kExitOk;
 }
 
 // ---- at -----------------------------------------------------------------------
@@ -137,6 +165,22 @@ TimelineEvent eventOf(const CClip& clip, unsigned channel) {
   return ev;
 }
 
+// The library's prev and next searches fall back to a clip on the other
+// side of the frame when there is none on the asked side; such a clip is
+// not an answer.
+bool onSearchedSide(const CClip& clip, unsigned tc, const std::string& find) {
+  if (find == "prev") return clip.start <= tc;
+  if (find == "next") return clip.start + clip.length > tc;
+  return true;
+}
+
+std::string missText(const std::string& find) {
+  if (find == "prev") return "no clip before this frame";
+  if (find == "next") return "no clip after this frame";
+  if (find == "nearest") return "no clip on this channel";
+  return "no clip covers this frame";
+}
+
 }  // namespace
 
 int runAt(const AtRequest& req, std::ostream& out) {
@@ -151,7 +195,7 @@ int runAt(const AtRequest& req, std::ostream& out) {
 
   CClip* found = nullptr;
   const unsigned r = tcsFindClip(session.space(), searchFlags(req.find), tc, &found, slot);
-  const bool hasClip = r != TCS_NOT_FOUND && found;
+  const bool hasClip = r != TCS_NOT_FOUND && found && onSearchedSide(*found, tc, req.find);
   CClip* covering = nullptr;
   const unsigned source =
       hasClip ? tcsTranslate(session.space(), 0, tc, &covering, slot) : TCS_NOT_FOUND;
@@ -174,7 +218,7 @@ int runAt(const AtRequest& req, std::ostream& out) {
   }
   out << channelName(channel) << " at " << formatTimecode(tc, mode) << ": ";
   if (!hasClip) {
-    out << "no clip (" << req.find << ")\n";
+    out << missText(req.find) << "\n";
     return kExitOk;
   }
   const TimelineEvent ev = eventOf(*found, channel);

@@ -1,8 +1,10 @@
 // tcs render: the timeline as an SVG picture. One lane per channel in use,
 // clips as blocks coloured by source, transitions as ramps at the start of
-// their clip, and a timecode ruler whose step keeps its labels apart.
+// their clip, and a timecode ruler whose step keeps its labels apart. With
+// many clips in view, clips narrower than a pixel merge into shaded runs.
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "tcs_commands.h"
@@ -16,6 +18,10 @@ constexpr double kLaneTop = 64, kLaneHeight = 26, kLaneGap = 4;
 constexpr double kFontSize = 11;
 constexpr double kCharWidth = 6.4;      // average advance of the 11px sans font
 constexpr double kMinTickSpacing = 96;  // px between labelled ticks
+// Above this many clip blocks in view, clips narrower than a pixel are
+// drawn as merged runs: thousands of sub-pixel blocks read as blank lanes
+// and make the file huge.
+constexpr size_t kMergeAbove = 2000;
 
 const char* const kVideoColours[] = {"#3b6fb6", "#5a4fa8", "#2f8fb0",
                                      "#6c7fc4", "#44548c", "#7a5cb8"};
@@ -104,9 +110,8 @@ void ruler(std::string& svg, const Layout& l, const TimecodeMode& mode, double b
   svg += "</g>\n";
 }
 
-std::string tooltip(const TimelineEvent& ev, unsigned eventNumber, const TimecodeMode& mode) {
-  std::string t = std::to_string(eventNumber);
-  t += ' ';
+std::string tooltip(const TimelineEvent& ev, const TimecodeMode& mode) {
+  std::string t = ev.event ? std::to_string(ev.event) + " " : std::string();
   t += ev.name.empty() ? "(unnamed)" : ev.name;
   const auto span = [&](const char* label, unsigned from, unsigned to) {
     t += label;
@@ -129,14 +134,14 @@ std::string tooltip(const TimelineEvent& ev, unsigned eventNumber, const Timecod
   return xmlEscaped(t);
 }
 
-void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsigned eventNumber,
-               unsigned channel, double laneY, const TimecodeMode& mode) {
+void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsigned channel,
+               double laneY, const TimecodeMode& mode) {
   const double x0 = l.x(ev.recIn), x1 = l.x(ev.recOut);
   const double w = std::max(x1 - x0, 0.6);
   const char* fill =
       channel < kVideoChannels ? kVideoColours[colourIndex(ev)] : kAudioColours[colourIndex(ev)];
-  svg += "<g class=\"clip\" data-event=\"" + std::to_string(eventNumber) + "\" data-channel=\"" +
-         channelName(channel) + "\">\n<title>" + tooltip(ev, eventNumber, mode) + "</title>\n";
+  svg += "<g class=\"clip\" data-event=\"" + std::to_string(ev.event) + "\" data-channel=\"" +
+         channelName(channel) + "\">\n<title>" + tooltip(ev, mode) + "</title>\n";
   svg += "<rect class=\"clip\" x=\"" + num(x0) + "\" y=\"" + num(laneY) + "\" width=\"" + num(w) +
          "\" height=\"" + num(kLaneHeight) + "\" fill=\"" + fill +
          "\" stroke=\"#fff\" stroke-width=\"0.5\"/>\n";
@@ -153,16 +158,70 @@ void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsig
     svg += "<polygon class=\"transition " + kind + "\" points=\"" + points +
            "\" fill=\"#fff\" fill-opacity=\"0.55\" stroke=\"#222\" stroke-width=\"0.6\"/>\n";
   }
-  // The label starts after the ramp, where the block is plain.
+  // The label starts after the ramp, where the block is plain. When the
+  // ramp leaves no room for it, it goes over the ramp with a dark outline,
+  // so it stays legible on the light ramp; the tooltip always has the name.
   double labelX = x0;
   if (ev.isTransition() && ev.recIn >= l.from)
     labelX = std::min(l.x(ev.recIn + ev.effectDuration), x1);
-  const std::string label = fittingLabel(ev.name, x1 - labelX);
+  std::string label = fittingLabel(ev.name, x1 - labelX);
+  bool overRamp = false;
+  if (label.empty() && labelX > x0) {
+    label = fittingLabel(ev.name, x1 - x0);
+    labelX = x0;
+    overRamp = true;
+  }
   if (!label.empty())
     svg += "<text x=\"" + num(labelX + 3) + "\" y=\"" + num(laneY + kLaneHeight / 2 + 4) +
-           "\" font-size=\"" + num(kFontSize) + "\" fill=\"#fff\">" + xmlEscaped(label) +
-           "</text>\n";
+           "\" font-size=\"" + num(kFontSize) + "\" fill=\"#fff\"" +
+           (overRamp ? " stroke=\"#222\" stroke-width=\"2.5\" paint-order=\"stroke\"" : "") + ">" +
+           xmlEscaped(label) + "</text>\n";
   svg += "</g>\n";
+}
+
+// Clips narrower than a pixel, drawn as one shaded run.
+struct Run {
+  double x0 = 0, x1 = 0;
+  unsigned from = 0, to = 0;  // record frames
+  size_t clips = 0;
+};
+
+void runBlock(std::string& svg, const Run& run, unsigned channel, double laneY,
+              const TimecodeMode& mode) {
+  const char* fill = channel < kVideoChannels ? kVideoColours[0] : kAudioColours[0];
+  svg += "<g class=\"run\" data-channel=\"" + channelName(channel) + "\" data-clips=\"" +
+         std::to_string(run.clips) + "\">\n<title>" + std::to_string(run.clips) +
+         " clips too short to draw at this scale, " + formatTimecode(run.from, mode) + " - " +
+         formatTimecode(run.to, mode) + "; zoom in with --from and --to</title>\n";
+  svg += "<rect class=\"run\" x=\"" + num(run.x0) + "\" y=\"" + num(laneY) + "\" width=\"" +
+         num(std::max(run.x1 - run.x0, 1.0)) + "\" height=\"" + num(kLaneHeight) + "\" fill=\"" +
+         fill + "\" fill-opacity=\"0.6\" stroke=\"none\"/>\n</g>\n";
+}
+
+// One lane's clips in view: blocks, and with `merge` the clips narrower
+// than a pixel joined into runs wherever they lie within a pixel of each
+// other.
+void laneClips(std::string& svg, const Layout& l, const std::vector<const TimelineEvent*>& clips,
+               unsigned channel, double laneY, bool merge, const TimecodeMode& mode) {
+  Run run;
+  for (const TimelineEvent* ev : clips) {
+    const double x0 = l.x(ev->recIn), x1 = l.x(ev->recOut);
+    if (!merge || x1 - x0 >= 1.0) {
+      if (run.clips) runBlock(svg, run, channel, laneY, mode);
+      run = Run{};
+      clipBlock(svg, l, *ev, channel, laneY, mode);
+      continue;
+    }
+    if (run.clips && x0 - run.x1 < 1.0) {
+      run.x1 = std::max(run.x1, x1);
+      run.to = std::max(run.to, ev->recOut);
+      ++run.clips;
+      continue;
+    }
+    if (run.clips) runBlock(svg, run, channel, laneY, mode);
+    run = Run{x0, x1, ev->recIn, ev->recOut, 1};
+  }
+  if (run.clips) runBlock(svg, run, channel, laneY, mode);
 }
 
 }  // namespace
@@ -188,7 +247,18 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
   std::vector<unsigned> lanes;
   for (unsigned ch = 0; ch < kWalkChannels; ++ch)
     if (channelInMasks(ch, used)) lanes.push_back(ch);
-  const double bottom = kLaneTop + lanes.size() * (kLaneHeight + kLaneGap);
+  // The clips in view, per lane; an empty timeline keeps one lane's room
+  // for its message.
+  std::vector<std::vector<const TimelineEvent*>> inView(lanes.size());
+  size_t blocks = 0;
+  for (size_t lane = 0; lane < lanes.size(); ++lane)
+    for (const TimelineEvent& ev : events)
+      if (channelInMasks(lanes[lane], ev.channels) && ev.recOut > l.from && ev.recIn < l.to) {
+        inView[lane].push_back(&ev);
+        ++blocks;
+      }
+  const bool merge = blocks > kMergeAbove;
+  const double bottom = kLaneTop + std::max<size_t>(lanes.size(), 1) * (kLaneHeight + kLaneGap);
   const double height = bottom + 24;
 
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -202,8 +272,7 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
   svg += "<text x=\"" + num(kWidth - kRight) +
          "\" y=\"20\" font-size=\"11\" text-anchor=\"end\" fill=\"#555\">" +
          formatTimecode(l.from, mode) + " - " + formatTimecode(l.to, mode) + ", " +
-         std::to_string(events.size()) + " events, " + std::to_string(mode.fps) +
-         (mode.dropFrame ? " fps drop-frame" : " fps") + "</text>\n";
+         std::to_string(eventCount(events)) + " events, " + mode.describe() + "</text>\n";
   ruler(svg, l, mode, bottom);
 
   for (size_t lane = 0; lane < lanes.size(); ++lane) {
@@ -216,20 +285,40 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
     svg += "<text x=\"8\" y=\"" + num(y + kLaneHeight / 2 + 4) +
            "\" font-size=\"12\" font-weight=\"bold\" fill=\"#333\">" + channelName(ch) +
            "</text>\n";
-    for (size_t i = 0; i < events.size(); ++i) {
-      const TimelineEvent& ev = events[i];
-      if (!channelInMasks(ch, ev.channels) || ev.recOut <= l.from || ev.recIn >= l.to) continue;
-      clipBlock(svg, l, ev, static_cast<unsigned>(i + 1), ch, y, mode);
-    }
+    laneClips(svg, l, inView[lane], ch, y, merge, mode);
     svg += "</g>\n";
   }
-  if (lanes.empty())
-    svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(kLaneTop + 16) +
+  std::string legend =
+      "ramps mark transitions: rising = dissolve, diagonal = wipe; hover a block for its record "
+      "and source timecodes";
+  if (merge) legend += "; shaded runs join clips too short to draw (zoom in with --from/--to)";
+  if (lanes.empty()) {
+    svg += "<text class=\"empty\" x=\"" + num(kLeft) + "\" y=\"" +
+           num(kLaneTop + kLaneHeight / 2 + 4) +
            "\" font-size=\"12\" fill=\"#777\">no clips</text>\n";
-  svg += "<text x=\"" + num(kLeft) + "\" y=\"" + num(height - 8) +
-         "\" font-size=\"10\" fill=\"#666\">ramps mark transitions: rising = dissolve, diagonal = "
-         "wipe; "
-         "hover a block for its record and source timecodes</text>\n";
+    legend = "the timeline holds no clips";
+  }
+  svg += "<text class=\"legend\" x=\"" + num(kLeft) + "\" y=\"" + num(height - 8) +
+         "\" font-size=\"10\" fill=\"#666\">" + legend + "</text>\n";
   svg += "</svg>\n";
   return svg;
+}
+
+int runRender(const RenderRequest& req, std::ostream& out) {
+  checkOutput(req.file, req.output, OutputKind::Svg, req.force);
+  Session session(timecodeMode(req.fps));
+  session.load(req.file);
+  RenderRange range;
+  if (!req.from.empty()) {
+    range.hasFrom = true;
+    range.from = parseTimecode(req.from, session.mode(), "--from");
+  }
+  if (!req.to.empty()) {
+    range.hasTo = true;
+    range.to = parseTimecode(req.to, session.mode(), "--to");
+  }
+  const std::string title = session.title().empty() ? req.file : session.title();
+  writeFileAtomically(req.output, renderSvg(session.events(), session.mode(), title, range));
+  out << "wrote " << req.output << "\n";
+  return kExitOk;
 }
