@@ -32,8 +32,32 @@ const EdlChannelField& edlChannelFieldFor(unsigned videoMask, unsigned audioMask
 // The field of that text, or null.
 const EdlChannelField* edlFindChannelField(std::string_view text);
 
+// Channels a field names beyond the standard ones: V2-V4 (video bits 1-3)
+// and A5-A16 (audio bits 4-15); "An" and "Vn" name channel n.
+constexpr unsigned kEdlVideoFields = 4;
+constexpr unsigned kEdlAudioFields = 16;
+
+enum class EdlChannelParse { Ok, NoSlot, Malformed };
+// Reads a channel field: the standard fields, "Vn" (n 1-4), "An" (n 1-16)
+// and combinations joined by '/'. NoSlot for a field that names a channel
+// with no slot here ("NONE", "A17" and up); Malformed for any other text
+// (also "V5" and up).
+EdlChannelParse edlParseChannel(std::string_view text, unsigned& videoMask, unsigned& audioMask);
+
+// The fields that name the masks exactly, one event each: the combined
+// fields where they fit, then one field per channel. `rest` receives the
+// bits that no field names (video 5 and up, audio 17 and up).
+struct EdlFieldSplit {
+  const char* fields[kEdlVideoFields + kEdlAudioFields];
+  unsigned video[kEdlVideoFields + kEdlAudioFields];
+  unsigned audio[kEdlVideoFields + kEdlAudioFields];
+  size_t count = 0;
+  unsigned restVideo = 0, restAudio = 0;
+};
+EdlFieldSplit edlSplitChannels(unsigned videoMask, unsigned audioMask);
+
 constexpr unsigned kEdlMaxEventNumber = 999;
-constexpr size_t kEdlReelWidth = 8;
+constexpr size_t kEdlReelWidth = 8;          // the standard reel field
 constexpr const char* kEdlNoReel = "AX";     // reel field of a clip without reel
 constexpr const char* kEdlBlackReel = "BL";  // black
 
@@ -45,5 +69,9 @@ constexpr std::string_view kEdlTcsShortName = "* TCS SHORT NAME: ";
 constexpr std::string_view kEdlTcsReel = "* TCS REEL: ";
 constexpr std::string_view kEdlTcsChannels = "* TCS CHANNELS: ";
 constexpr std::string_view kEdlTcsEffect = "* TCS EFFECT: ";
+constexpr std::string_view kEdlTcsKeyReel = "* TCS KEY REEL: ";
+
+// Reel field widths the writer offers; the default is the standard 8.
+constexpr unsigned kEdlReelWidths[] = {8, 32, 128};
 
 #endif  // TCSPACE_PLATFORM_EDL_CMX3600_H
