@@ -404,10 +404,11 @@ void Cmx3600Parser::parseComment(std::string_view line) {
 
 // The record range is the clip: where the list's source points span
 // another length (a speed change, or no source timecode), the clip keeps
-// them and counts its own source frames from the source in.
+// them and counts its own source frames from the source in. A key keeps
+// them too: its foreground follows the frames the head loses.
 void settleSourcePoints(EdlEvent& ev) {
   const unsigned recLength = ev.recOut - ev.recIn;
-  if (ev.speedRate == 0 && ev.srcOut - ev.srcIn == recLength) return;
+  if (ev.speedRate == 0 && ev.key == 0 && ev.srcOut - ev.srcIn == recLength) return;
   ev.listLength = recLength;
   ev.listSrcIn = ev.srcIn;
   ev.listSrcOut = ev.srcOut;

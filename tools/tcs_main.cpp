@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "tcs_commands.h"
+#include "tcs_convert.h"
 
 namespace {
 
@@ -24,11 +25,13 @@ struct Options {
   EditRequest edit;
   std::string svgOut, from, to;
   std::string demoDir;
+  bool strict = false;
+  ConvertRequest convert;
 };
 
 int show(const Options& o) {
   Session session(timecodeMode(o.fps));
-  session.load(o.file);
+  session.load(o.file, o.strict);
   const std::vector<TimelineEvent> events = session.events();
   if (o.json) {
     printTimelineJson(std::cout, o.file, session.title(), events, session.mode());
@@ -118,6 +121,20 @@ int main(int argc, char** argv) {
       "demo", "load the sample programme, ripple-edit it, write EDLs and pictures");
   demo->add_option("DIR", o.demoDir, "folder for the files (default: ./tcs-demo-YYYYmmdd-HHMMSS)");
 
+  show->add_flag("--strict", o.strict, "treat the reader's notes as errors (exit 2)");
+
+  CLI::App* convert = app.add_subcommand(
+      "convert", "read an EDL and write it again through the library, normalised");
+  convert->add_option("IN", o.convert.input, "CMX 3600 EDL to read")->required();
+  convert->add_option("OUT", o.convert.output, "the EDL to write")->required();
+  addFps(convert, o.convert.fps);
+  convert->add_option("--reel-width", o.convert.reelWidth, "reel columns: 8, 32 or 128")
+      ->check(CLI::IsMember({8u, 32u, 128u}))
+      ->capture_default_str();
+  convert->add_flag("--per-track", o.convert.perTrack,
+                    "one list per video channel: OUT.V1.edl, OUT.V2.edl, ...");
+  convert->add_flag("--strict", o.convert.strict, "treat the reader's notes as errors (exit 2)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -131,6 +148,7 @@ int main(int argc, char** argv) {
     if (*edit) return runEdit(o.edit, std::cout);
     if (*render) return ::render(o);
     if (*demo) return runDemo(o.demoDir, std::cout);
+    if (*convert) return runConvert(o.convert, std::cout);
   } catch (const ToolError& e) {
     std::cerr << "tcs: " << e.message << "\n";
     return e.code;

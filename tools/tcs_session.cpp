@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "platform/edl_timecode.h"
+#include "tcs_reading.h"
 
 void usageError(std::string message) { throw ToolError{kExitUsage, std::move(message)}; }
 void inputError(std::string message) { throw ToolError{kExitBadInput, std::move(message)}; }
@@ -146,12 +148,6 @@ std::string withoutLibraryPrefix(const std::string& report) {
   return report.compare(0, kPrefix.size(), kPrefix) == 0 ? report.substr(kPrefix.size()) : report;
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  size_t i = s.find_first_not_of(" \t");
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
-
 }  // namespace
 
 Session::Session(TimecodeMode mode) : mode_(mode) {
@@ -177,25 +173,18 @@ void Session::throwReports(std::string_view context) {
   inputError(message);
 }
 
-void Session::load(const std::string& path) {
+void Session::load(const std::string& path, bool strict) {
   EDLOPTIONS options;
   std::memset(&options, 0, sizeof options);
   options.format = TCS_EDL_FORMAT_CMX3600;
   options.frameRate = mode_.fps;
   const unsigned r = tcsReadEdl(space_, path.c_str(), &options);
+  printReaderNotes(std::cerr, takeReaderNotes(reports_), strict);
   throwReports(path);
   if (r != 0) inputError(path + ": not read");
-  // The title and the frame count mode, as the header lines give them (the
-  // last FCM line wins, as in the reader).
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.rfind("TITLE:", 0) == 0)
-      title_ = trimmed(line.substr(6));
-    else if (line.rfind("FCM:", 0) == 0)
-      mode_.dropFrame = trimmed(line.substr(4)) == "DROP FRAME" && mode_.fps == 30;
-  }
+  const ListHeader header = readListHeader(path, mode_.fps);
+  title_ = header.title;
+  mode_.dropFrame = header.dropFrame;
 }
 
 std::vector<TimelineEvent> Session::events() const {

@@ -82,7 +82,8 @@ class Session {
 
   // Reads an EDL into the space. Throws an input error with the library's
   // reports when it refuses the file. The title and the FCM mode come along.
-  void load(const std::string& path);
+  // The reader's notes go to stderr; with `strict` they are an input error.
+  void load(const std::string& path, bool strict = false);
   // The events of the whole timeline in walk order.
   std::vector<TimelineEvent> events() const;
   // Runs one mode record; throws an input error when the library reports.
