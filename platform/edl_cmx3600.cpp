@@ -438,7 +438,11 @@ bool fitsTimecodes(const CmxWriter& w, const EDLLINE& line) {
 
 void writeEvent(CmxWriter& w, const EDLLINE& line) {
   unsigned video = line.videoMask;
-  if (w.videoTrack != 0) video = video >> (w.videoTrack - 1) & 1;
+  if (w.videoTrack != 0) {
+    // Another video track's event without audio belongs to another list.
+    video = video >> (w.videoTrack - 1) & 1;
+    if (video == 0 && line.audioMask == 0 && line.thirdMask == 0) return;
+  }
   const EdlFieldSplit split = edlSplitChannels(video, line.audioMask);
   const KeptLines kept = keptLines(line);
   for (size_t i = 0; i < split.count; ++i) {
