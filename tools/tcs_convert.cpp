@@ -76,25 +76,18 @@ int runConvert(const ConvertRequest& req, std::ostream& out) {
   if (sameFile(req.input, req.output)) usageError(req.output + ": is the input; write elsewhere");
   Session session(timecodeMode(req.fps));
   session.load(req.input, req.strict);
-  // The session's own report collection ends here: the writes collect
-  // their reports themselves.
+  // The writes collect their own reports: the session's collection ends
+  // with the reading.
   if (!req.perTrack) {
     write(session, req.output, writeOptions(session, req.reelWidth, 0), out);
-    bool upper = false;
-    for (unsigned slot = 1; slot < kVideoChannels; ++slot)
-      upper = upper || holdsClips(session.space(), slot);
-    if (upper)
-      std::cerr << req.output
-                << ": note: the list holds V2-V4, which some readers skip; --per-track writes "
-                   "one list per video channel\n";
+    noteUpperVideoTracks(session.space(), req.output, std::cerr);
     return kExitOk;
   }
-  bool wrote = false;
-  for (unsigned track = 1; track <= kVideoChannels; ++track) {
-    // The first list carries the audio also when no video channel holds clips.
-    if (!holdsClips(session.space(), track - 1) && (wrote || track > 1)) continue;
-    write(session, trackPath(req.output, track), writeOptions(session, req.reelWidth, track), out);
-    wrote = true;
-  }
+  // V1's list is always written, as it carries the audio also when V1
+  // holds no clips; V2-V4 get a list when they hold clips.
+  for (unsigned track = 1; track <= kVideoChannels; ++track)
+    if (track == 1 || holdsClips(session.space(), track - 1))
+      write(session, trackPath(req.output, track), writeOptions(session, req.reelWidth, track),
+            out);
   return kExitOk;
 }

@@ -47,6 +47,18 @@ void printReaderNotes(std::ostream& err, const std::vector<std::string>& notes, 
   if (strict) inputError("--strict: the reader's notes are errors");
 }
 
+void noteUpperVideoTracks(const CTimeCodeSpace* space, const std::string& path, std::ostream& err) {
+  for (unsigned slot = 1; slot < kVideoChannels; ++slot) {
+    const CTCLookup* lookup = space->lookups[slot];
+    if (lookup && !lookup->entries.empty()) {
+      err << path
+          << ": note: the list holds V2-V4, which some readers skip; tcs convert --per-track "
+             "writes one list per video channel\n";
+      return;
+    }
+  }
+}
+
 ListHeader readListHeader(const std::string& path, unsigned fps) {
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tcspace.h"
+
 // Moves the reader's notes ("TCSpace: FILE:LINE: note: text") out of the
 // library's reports and returns them as "FILE:LINE: note: text".
 std::vector<std::string> takeReaderNotes(std::vector<std::string>& reports);
@@ -14,6 +16,10 @@ std::vector<std::string> takeReaderNotes(std::vector<std::string>& reports);
 // Prints each note on its own line and the count after them; with `strict`
 // any note ends the command as bad input (exit 2).
 void printReaderNotes(std::ostream& err, const std::vector<std::string>& notes, bool strict);
+
+// After a list was written to `path`: a note on `err` when the space holds
+// clips on V2-V4, which some readers skip, pointing at the per-track lists.
+void noteUpperVideoTracks(const CTimeCodeSpace* space, const std::string& path, std::ostream& err);
 
 // The title and the frame count mode of a list, as its TITLE: and FCM:
 // lines give them (the last FCM: line wins). Lines may end in LF, CRLF or CR.

@@ -240,6 +240,7 @@ void Session::writeEdl(const std::string& path) {
   const unsigned r = tcsWriteEdl(space_, path.c_str(), nullptr, &options);
   throwReports(path);
   if (r != 0) inputError(path + ": cannot write the EDL");
+  noteUpperVideoTracks(space_, path, std::cerr);
 }
 
 void writeFileAtomically(const std::string& path, const std::string& text) {
