@@ -304,6 +304,8 @@ struct KeptLines {
 KeptLines keptLines(const EDLLINE& line) {
   KeptLines k;
   std::string_view text = boundedText(line.extraText, kExtraMax);
+  // A buffer filled to the end may hold a line cut short: it is left out.
+  if (text.size() == kExtraMax && text.back() != '\n') text = text.substr(0, text.rfind('\n') + 1);
   bool first = line.keyKind != 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
