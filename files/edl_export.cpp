@@ -4,6 +4,7 @@
 // The writer builds the new file beside the target and moves it over the
 // target only when the whole EDL was written, so an export that fails at
 // any point leaves the old file as it was; nothing is deleted beforehand.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -127,8 +128,10 @@ unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTION
     const bool walked = c->channel < 4 || (c->channel >= 32 && c->channel < 48);
     unsigned in = 0, out = 0;
     c->GetListSource(&in, &out, nullptr);
-    const uint64_t recEnd = uint64_t{c->start} + c->length;
-    if (!walked || (recEnd < limit && c->srcIn + uint64_t{c->length} < limit && out < limit))
+    // The writer shows frames past the last one as the last one.
+    auto fits = [limit](uint64_t f) { return std::min<uint64_t>(f, TCS_TC_MAX) < limit; };
+    if (!walked ||
+        (fits(uint64_t{c->start} + c->length) && fits(uint64_t{c->srcIn} + c->length) && fits(out)))
       continue;
     ErrOut(
         "TCSpace(0x%lX): %s: clip '%s' at record %s cannot be written with two-digit hours at "

@@ -131,14 +131,23 @@ TEST_F(EdlWriterForms, AFramePastTwoDigitHoursRefusesTheExport) {
   add(0, 8999990, 20, "R", "late clip");
   std::ofstream(path_) << "old list\n";
   ErrorCapture errors;
-  EXPECT_EQ(tcsWriteEdl(space_, path_.c_str(), nullptr, &(const EDLOPTIONS&)options(25)),
-            TCSERR_BAD_RANGE);
+  const EDLOPTIONS at25 = options(25);
+  EXPECT_EQ(tcsWriteEdl(space_, path_.c_str(), nullptr, &at25), TCSERR_BAD_RANGE);
   ASSERT_EQ(errors.Count(), 1u);
   EXPECT_TRUE(errors.Contains("clip 'late clip' at record 99:59:59:15")) << errors.Lines()[0];
   EXPECT_TRUE(errors.Contains("TCSpace(0xA808F013)")) << errors.Lines()[0];
   EXPECT_EQ(readFile(path_), "old list\n");
   // At 30 fps the same clip fits.
   EXPECT_NE(write(options(30)).find("83:19:59:20 83:20:00:10"), std::string::npos);
+}
+
+TEST_F(EdlWriterForms, AnOpenEndedClipEndsAtTheLastFrame) {
+  add(0, 100, TCS_TC_MAX, "R", "open");
+  EXPECT_NE(write(options(30)).find("00:00:03:10 99:00:00:00\n"), std::string::npos);
+  ErrorCapture errors;
+  const EDLOPTIONS at25 = options(25);
+  EXPECT_EQ(tcsWriteEdl(space_, path_.c_str(), nullptr, &at25), TCSERR_BAD_RANGE);
+  EXPECT_EQ(errors.Count(), 1u);
 }
 
 TEST_F(EdlWriterForms, TextsAreWrittenWithoutTrailingBlanks) {
