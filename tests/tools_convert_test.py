@@ -103,6 +103,15 @@ class NotesTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("channels_wide.edl:7: note: channel 'NONE' has no channel here", r.stderr)
         self.assertEqual(run("show", "--strict", "channels_wide.edl").returncode, 2)
+        self.assertEqual(run("show", "--strict", "speed_m2.edl").returncode, 0)
+
+    def test_render_strict_refuses_and_draws_nothing(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "out.svg")
+            r = run("render", "--strict", "channels_wide.edl", "-o", out)
+            self.assertEqual(r.returncode, 2)
+            self.assertIn("1 note", r.stderr)
+            self.assertFalse(os.path.exists(out))
 
 
 if __name__ == "__main__":

@@ -46,7 +46,7 @@ int show(const Options& o) {
 
 int render(const Options& o) {
   Session session(timecodeMode(o.fps));
-  session.load(o.file);
+  session.load(o.file, o.strict);
   RenderRange range;
   if (!o.from.empty()) range = {true, false, parseTimecode(o.from, session.mode(), "--from"), 0};
   if (!o.to.empty()) {
@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
   demo->add_option("DIR", o.demoDir, "folder for the files (default: ./tcs-demo-YYYYmmdd-HHMMSS)");
 
   show->add_flag("--strict", o.strict, "treat the reader's notes as errors (exit 2)");
+  render->add_flag("--strict", o.strict, "treat the reader's notes as errors (exit 2)");
 
   CLI::App* convert = app.add_subcommand(
       "convert", "read an EDL and write it again through the library, normalised");
