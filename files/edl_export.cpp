@@ -63,7 +63,7 @@ void fillListFields(EDLLINE& line, const CClip& clip) {
   line.speedRate = clip.edlSpeedRate;
   line.keyKind = clip.edlKey;
   line.keyDuration = clip.edlKeyDuration;
-  line.keySrcIn = clip.edlKeySrcIn + (clip.edlLength ? clip.srcIn - clip.edlSrcIn : 0);
+  line.keySrcIn = clip.edlKeySrcIn + (clip.edlLength ? clip.srcIn - clip.edlSrcBase : 0);
   std::string extra;
   if (clip.edlKey) extra.append(clip.edlKeyReel ? clip.edlKeyReel : "").push_back('\n');
   if (clip.edlKept) extra.append(clip.edlKept);

@@ -101,6 +101,7 @@ void addEvent(CTimeCodeSpace* space, const EdlEvent& ev, uint64_t id) {
   clip.edlLength = ev.listLength;
   clip.edlSrcIn = ev.listSrcIn;
   clip.edlSrcOut = ev.listSrcOut;
+  clip.edlSrcBase = ev.srcIn;
   clip.edlSpeed = ev.speedTenths;
   clip.edlSpeedRate = ev.speedRate;
   clip.edlSpeedTc = ev.speedTc;

@@ -36,7 +36,9 @@ struct RawEvent {
   bool reelRestored = false;
   bool hasOutgoing = false;  // the second line of a two-line transition
   std::string outgoingReel;
-  bool skipped = false;  // read for its comments only: no clip
+  bool skipped = false;      // read for its comments only: no clip
+  bool hasOwnSrcIn = false;  // "* TCS SOURCE IN:" gave the clip's own source in
+  unsigned ownSrcIn = 0;
 };
 
 constexpr size_t kMaxEventNumberDigits = 9;
@@ -397,6 +399,13 @@ void Cmx3600Parser::parseComment(std::string_view line) {
     ev.effectDuration = duration;
   } else if (ownComment(line, kEdlTcsKeyReel, v)) {
     ev.keyReel = v;
+  } else if (ownComment(line, kEdlTcsSourceIn, v)) {
+    unsigned in = 0;
+    int used = 0;
+    if (std::sscanf(v.c_str(), "%u%n", &in, &used) != 1 || static_cast<size_t>(used) != v.size())
+      fail("bad source comment");
+    raw.ownSrcIn = in;
+    raw.hasOwnSrcIn = true;
   } else {
     keep(line);
   }
@@ -436,6 +445,10 @@ void Cmx3600Parser::finish(std::vector<EdlEvent>& out) {
     if (ev.speedRate == 0 && srcLength != 0 && srcLength != ev.recOut - ev.recIn)
       noteAt(ev.line, "source and record lengths differ: the record length is the clip's");
     settleSourcePoints(ev);
+    if (raw.hasOwnSrcIn && ev.listLength) {
+      ev.srcOut = raw.ownSrcIn + (ev.srcOut - ev.srcIn);
+      ev.srcIn = raw.ownSrcIn;
+    }
     out.push_back(std::move(ev));
   }
 }

@@ -34,6 +34,8 @@ struct EdlEvent {
   unsigned keyDuration = 0, keySrcIn = 0;
   std::string keyReel;
   std::string kept;  // kept lines, each ending in '\n'
+  // With listLength: srcIn is the clip's own source in, at which the list's
+  // points hold ("* TCS SOURCE IN:" restores it after a cut).
 
   // Equal in everything but the line and event numbers.
   bool sameAs(const EdlEvent& o) const;

@@ -25,7 +25,7 @@ void clearListFields(CClip& c) {
   delete[] c.edlKeyReel;
   delete[] c.edlKept;
   c.edlKeyReel = c.edlKept = nullptr;
-  c.edlEvent = c.edlLength = c.edlSrcIn = c.edlSrcOut = 0;
+  c.edlEvent = c.edlLength = c.edlSrcIn = c.edlSrcOut = c.edlSrcBase = 0;
   c.edlSpeed = 0;
   c.edlSpeedRate = c.edlSpeedTc = c.edlKey = c.edlKeyDuration = c.edlKeySrcIn = 0;
 }
@@ -97,6 +97,7 @@ void CClip::SetClip(const CClip* from) {
   edlLength = from->edlLength;
   edlSrcIn = from->edlSrcIn;
   edlSrcOut = from->edlSrcOut;
+  edlSrcBase = from->edlSrcBase;
   edlSpeed = from->edlSpeed;
   edlSpeedRate = from->edlSpeedRate;
   edlSpeedTc = from->edlSpeedTc;
@@ -152,7 +153,7 @@ unsigned clampFrame(int64_t f) {
 void CClip::GetListSource(unsigned* in, unsigned* out, unsigned* speedTc) const {
   unsigned i = srcIn, o = srcIn + length, tc = srcIn;
   if (edlLength != 0) {
-    const int64_t headLost = int64_t{srcIn} - edlSrcIn;
+    const int64_t headLost = int64_t{srcIn} - edlSrcBase;
     const int64_t span = int64_t{edlSrcOut} - edlSrcIn;
     if (headLost == 0 && length == edlLength) {
       i = edlSrcIn;
@@ -177,7 +178,7 @@ void CClip::GetListSource(unsigned* in, unsigned* out, unsigned* speedTc) const 
 unsigned CClip::SourceFrameAt(unsigned tc) const {
   const int64_t offset = int64_t{tc} - start;
   if (edlLength == 0) return clampFrame(srcIn + offset);
-  const int64_t fromListIn = offset + (int64_t{srcIn} - edlSrcIn);
+  const int64_t fromListIn = offset + (int64_t{srcIn} - edlSrcBase);
   if (edlSpeedRate != 0) {
     // Whole source frames: a frame is shown until the next one is reached.
     const int64_t p = fromListIn * edlSpeed, den = int64_t{edlSpeedRate} * 10;

@@ -366,6 +366,11 @@ void emitComments(CmxWriter& w, const EDLLINE& line, const FieldEvent& f, std::s
     if (f.masks[2] != 0) v += " T=" + hexWord(f.masks[2]);
     emitComment(w, kEdlTcsChannels, v);
   }
+  // A clip whose own source points differ from the list's (a speed change,
+  // no source timecode) and that lost its head: its own source in, so that
+  // this reader lays it exactly as it was.
+  if (line.hasListSource && line.srcIn != line.listSrcIn)
+    emitComment(w, kEdlTcsSourceIn, std::to_string(line.srcIn));
   // The effect fields that the standard fields do not carry exactly.
   bool exactEffect = isTransition ? line.effectType <= kFieldMax && line.effectDuration <= kFieldMax
                                   : line.effectType == 0 && line.effectDuration == 0;

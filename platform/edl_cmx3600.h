@@ -70,6 +70,7 @@ constexpr std::string_view kEdlTcsReel = "* TCS REEL: ";
 constexpr std::string_view kEdlTcsChannels = "* TCS CHANNELS: ";
 constexpr std::string_view kEdlTcsEffect = "* TCS EFFECT: ";
 constexpr std::string_view kEdlTcsKeyReel = "* TCS KEY REEL: ";
+constexpr std::string_view kEdlTcsSourceIn = "* TCS SOURCE IN: ";
 
 // Reel field widths the writer offers; the default is the standard 8.
 constexpr unsigned kEdlReelWidths[] = {8, 32, 128};

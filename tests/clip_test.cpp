@@ -35,6 +35,7 @@ void fill(CClip& c) {
   c.edlLength = 50;
   c.edlSrcIn = 10;
   c.edlSrcOut = 90;
+  c.edlSrcBase = 10;
   c.edlSpeed = 480;
   c.edlSpeedRate = 30;
   c.edlSpeedTc = 10;
@@ -63,6 +64,7 @@ void expectSameContents(const CClip& a, const CClip& b) {
   EXPECT_EQ(a.edlLength, b.edlLength);
   EXPECT_EQ(a.edlSrcIn, b.edlSrcIn);
   EXPECT_EQ(a.edlSrcOut, b.edlSrcOut);
+  EXPECT_EQ(a.edlSrcBase, b.edlSrcBase);
   EXPECT_EQ(a.edlSpeed, b.edlSpeed);
   EXPECT_EQ(a.edlSpeedRate, b.edlSpeedRate);
   EXPECT_EQ(a.edlSpeedTc, b.edlSpeedTc);
@@ -95,8 +97,8 @@ void expectEmpty(const CClip& c) {
   EXPECT_EQ(c.nameText, nullptr);
   EXPECT_EQ(c.comment, nullptr);
   EXPECT_EQ(c.reel, nullptr);
-  EXPECT_EQ(c.edlEvent | c.edlLength | c.edlSrcIn | c.edlSrcOut | c.edlSpeedRate | c.edlSpeedTc |
-                c.edlKey | c.edlKeyDuration | c.edlKeySrcIn,
+  EXPECT_EQ(c.edlEvent | c.edlLength | c.edlSrcIn | c.edlSrcOut | c.edlSrcBase | c.edlSpeedRate |
+                c.edlSpeedTc | c.edlKey | c.edlKeyDuration | c.edlKeySrcIn,
             0u);
   EXPECT_EQ(c.edlSpeed, 0);
   EXPECT_EQ(c.edlKeyReel, nullptr);
@@ -286,6 +288,7 @@ TEST(Clip, ListSourceFollowsTheFramesTheHeadLost) {
     clip.edlLength = c.listLength;
     clip.edlSrcIn = c.listIn;
     clip.edlSrcOut = c.listOut;
+    clip.edlSrcBase = c.listIn;
     clip.edlSpeed = c.speed;
     clip.edlSpeedRate = c.hasSpeed ? 30 : 0;
     clip.edlSpeedTc = c.listIn;

@@ -376,6 +376,41 @@ TEST_F(EdlDialects, EventNumbersOfTheListAreKeptWhileTheyRise) {
   EXPECT_NE(text.find("\n012  R "), std::string::npos) << text;
 }
 
+// A real edit on every list: a stretch erased across all channels. The list
+// written afterwards reads back as the same events and passes the check.
+TEST_F(EdlDialects, AnEditedListReadsBackAsWritten) {
+  struct {
+    const char* file;
+    unsigned in, out;  // the stretch erased
+  } cases[] = {
+      {"speed_m2.edl", 5, 40},
+      {"source_equal.edl", kHour + 100, kHour + 130},
+      {"channels_wide.edl", kHour + 60, kHour + 320},
+      {"clip_names.edl", 50, 70},
+      {"kept_comments.edl", 290, 310},
+      {"keys_fades.edl", kHour + 100, kHour + 200},
+      {"frames_fcm.edl", 90, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    tcsClose(space_);
+    space_ = tcsOpen(nullptr, nullptr, nullptr);
+    ASSERT_EQ(read(fixture(c.file)), 0u);
+    const size_t before = events().size();
+    erase(c.in, c.out, 0xF, 0xFFFF);
+    const std::vector<Event> edited = events();
+    EXPECT_NE(edited.size(), 0u);
+    const std::string once = write("EDITED");
+    writeFile(dir_ / "edited.edl", once);
+    tcsClose(space_);
+    space_ = tcsOpen(nullptr, nullptr, nullptr);
+    ASSERT_EQ(read(dir_ / "edited.edl"), 0u);
+    EXPECT_EQ(notes(), 0u) << (reports_.empty() ? "" : reports_[0]);
+    EXPECT_EQ(events(), edited) << "before the edit: " << before << " events";
+    EXPECT_EQ(write("EDITED"), once);
+  }
+}
+
 // Waits for the walk to compare reels before it describes channels together.
 TEST_F(EdlDialects, DISABLED_PictureAndSoundRollsWithEqualTimesStayTwoEvents) {
   ASSERT_EQ(read(fixture("sync_sound.edl")), 0u);

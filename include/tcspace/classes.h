@@ -85,6 +85,7 @@ class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
   unsigned edlLength = 0;
   unsigned edlSrcIn = 0;      ///< source in the list gave (with edlLength)
   unsigned edlSrcOut = 0;     ///< source out the list gave (with edlLength)
+  unsigned edlSrcBase = 0;    ///< srcIn at which edlSrcIn and edlSrcOut hold
   int edlSpeed = 0;           ///< "M2" speed in tenths of a frame per second
   unsigned edlSpeedRate = 0;  ///< frame rate the speed counts in; 0: no "M2"
   unsigned edlSpeedTc = 0;    ///< source frame of the "M2" line
@@ -132,7 +133,7 @@ class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
   /// source frame of its "M2" line. A clip without edlLength gives its own
   /// srcIn and srcIn + length. Otherwise the list's points as read while
   /// the clip keeps its record length and head; after a cut or trim they
-  /// follow the frames the head has lost (srcIn - edlSrcIn), at the speed.
+  /// follow the frames the head has lost (srcIn - edlSrcBase), at the speed.
   void GetListSource(unsigned* in, unsigned* out, unsigned* speedTc) const;
   /// The source frame shown at timeline frame `tc` (from `start`), at the
   /// clip's speed: a freeze shows one frame, 2x every other frame.
