@@ -307,6 +307,21 @@ TEST_F(EdlDialects, ACutKeyMovesItsForegroundWithTheBackground) {
       << text;
 }
 
+TEST_F(EdlDialects, AKeyForegroundReelLongerThanItsFieldComesBack) {
+  writeFile(dir_ / "key.edl",
+            "TITLE: KEY\nFCM: NON-DROP FRAME\n\n"
+            "001  BG       V     KB       00:00:00:00 00:00:02:00 00:00:00:00 00:00:02:00\n"
+            "001  TITLE_CARD_01 V K    000 00:00:10:00 00:00:12:00 00:00:00:00 00:00:02:00\n");
+  ASSERT_EQ(read(dir_ / "key.edl"), 0u);
+  std::string first;
+  EXPECT_EQ(writeReadWrite("KEY", &first), first);
+  EXPECT_NE(first.find("001  TITLE_CA V     K    000 00:00:10:00 00:00:12:00 00:00:00:00 "
+                       "00:00:02:00\n* TCS KEY REEL: TITLE_CARD_01\n"),
+            std::string::npos)
+      << first;
+  EXPECT_STREQ(clipAt(0)->edlKeyReel, "TITLE_CARD_01");
+}
+
 TEST_F(EdlDialects, FrameNumbersFcmSpellingsAndLongDurations) {
   ASSERT_EQ(read(fixture("frames_fcm.edl")), 0u);
   const std::vector<Event> want = {{0, 100, 0, 1, 0, "R1", ""}, {100, 1600, 0, 1, 0, "R2", ""}};
