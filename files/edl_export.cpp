@@ -66,6 +66,8 @@ void fillListFields(EDLLINE& line, const CClip& clip) {
   line.keySrcIn = clip.edlKeySrcIn + (clip.edlLength ? clip.srcIn - clip.edlSrcBase : 0);
   std::string extra;
   if (clip.edlKey) extra.append(clip.edlKeyReel ? clip.edlKeyReel : "").push_back('\n');
+  line.longReel = clip.reel && std::strlen(clip.reel) >= sizeof line.reelBuf;
+  if (line.longReel) extra.append(clip.reel).push_back('\n');
   if (clip.edlKept) extra.append(clip.edlKept);
   clip.GetString(line.extraText, extra.c_str(), sizeof line.extraTextBuf - 1);
 }

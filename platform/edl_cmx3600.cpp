@@ -297,6 +297,7 @@ bool hasTransition(const EDLLINE& line) {
 // is a key, then lines before the event ("SPLIT:") and after it.
 struct KeptLines {
   std::string_view keyReel;
+  std::string_view reel;  // the whole reel, when the reel buffer cut it
   std::vector<std::string_view> before, after;
 };
 
@@ -305,14 +306,17 @@ KeptLines keptLines(const EDLLINE& line) {
   std::string_view text = boundedText(line.extraText, kExtraMax);
   // A buffer filled to the end may hold a line cut short: it is left out.
   if (text.size() == kExtraMax && text.back() != '\n') text = text.substr(0, text.rfind('\n') + 1);
-  bool first = line.keyKind != 0;
+  bool keyReel = line.keyKind != 0, reel = line.longReel != 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
     std::string_view l = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (first) {
+    if (keyReel) {
       k.keyReel = l;
-      first = false;
+      keyReel = false;
+    } else if (reel) {
+      k.reel = l;
+      reel = false;
     } else if (!l.empty()) {
       (l.substr(0, 6) == "SPLIT:" ? k.before : k.after).push_back(l);
     }
@@ -337,9 +341,14 @@ std::string hexWord(unsigned v) {
 
 // The comment lines of an event: names and comment as the options allow,
 // then what the standard fields could not hold exactly.
+// The clip's reel: the whole one when the line record's buffer cut it.
+std::string_view lineReel(const EDLLINE& line, const KeptLines& kept) {
+  return line.longReel && !kept.reel.empty() ? kept.reel : boundedText(line.reel, kReelMax);
+}
+
 void emitComments(CmxWriter& w, const EDLLINE& line, const FieldEvent& f, std::string_view name,
                   const LastEvent* outgoing, bool isTransition, const KeptLines& kept) {
-  std::string_view reel = boundedText(line.reel, kReelMax);
+  std::string_view reel = lineReel(line, kept);
   std::string_view comment = boundedText(line.comment, kCommentMax);
   std::string_view shortName = boundedText(line.clipName, kClipNameMax);
   const std::string reelText = reelField(reel, w.reelWidth);
@@ -392,7 +401,7 @@ unsigned nextEventNumber(const CmxWriter& w, const EDLLINE& line, bool first) {
 void writeFieldEvent(CmxWriter& w, const EDLLINE& line, const FieldEvent& f,
                      const KeptLines& kept) {
   w.eventNumber = nextEventNumber(w, line, f.first);
-  std::string_view reel = boundedText(line.reel, kReelMax);
+  std::string_view reel = lineReel(line, kept);
   std::string_view name = trimRight(boundedText(line.nameText, kNameMax));
   const std::string reelText = reelField(reel, w.reelWidth);
   const unsigned srcIn = line.hasListSource ? line.listSrcIn : line.srcIn;

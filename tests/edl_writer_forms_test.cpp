@@ -111,6 +111,27 @@ TEST_F(EdlWriterForms, ReelWidthsAndTheExactReel) {
   EXPECT_EQ(tcsWriteEdl(space_, path_.c_str(), nullptr, &odd), 0xFFFFFFFFu);
 }
 
+TEST_F(EdlWriterForms, AReelLongerThanTheLineRecordHoldsIsWrittenWhole) {
+  const std::string reel = "SHOW_EP03_" + std::string(90, 'R');  // 100 characters
+  add(0, 0, 30, reel.c_str(), "long");
+  for (unsigned width : {8u, 128u}) {
+    SCOPED_TRACE(width);
+    EDLOPTIONS o = options();
+    o.reelWidth = width;
+    const std::string text = write(o);
+    std::string field = reel.substr(0, width);
+    field.resize(width, ' ');
+    EXPECT_NE(text.find("001  " + field + " V "), std::string::npos) << text;
+    EXPECT_EQ(text.find("* TCS REEL: " + reel + "\n") != std::string::npos, width == 8) << text;
+    CTimeCodeSpace* back = tcsOpen(nullptr, nullptr, nullptr);
+    ASSERT_EQ(tcsReadEdl(back, path_.c_str(), &o), 0u);
+    CClip* c = nullptr;
+    ASSERT_NE(tcsFindClip(back, TCS_RESULT_START, 0, &c, 0), TCS_NOT_FOUND);
+    EXPECT_EQ(std::string(c->reel), reel);
+    tcsClose(back);
+  }
+}
+
 TEST_F(EdlWriterForms, OneVideoTrackIsWrittenAsVWithTheAudio) {
   add(0, 0, 30, "PIC", "pic");
   add(1, 0, 30, "GFX", "gfx");

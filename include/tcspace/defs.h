@@ -197,12 +197,14 @@ typedef struct EDLLINE {
   uint32_t keyKind;            /**< 'K' key in, 'O' key out ("KO"), 0: no key */
   uint32_t keyDuration;        /**< length of the key's fade */
   uint32_t keySrcIn;           /**< the key foreground's source in */
-  unsigned char reserved4[24]; /**< zero */
+  uint32_t longReel;           /**< nonzero: the reel is longer than reelBuf holds */
+  unsigned char reserved4[20]; /**< zero */
   uint32_t lineConst;          /**< 65520 in every line */
   uint32_t optionWord;         /**< the options record's optionWord */
   /** -> extraTextBuf: the lines the clip kept from its list (CClip::edlKept),
-   *  each ending in a line feed; with keyKind set, preceded by one line
-   *  holding the key foreground's reel. */
+   *  each ending in a line feed; preceded, with keyKind set, by one line
+   *  holding the key foreground's reel and then, with longReel set, by one
+   *  line holding the whole reel. */
   char* extraText;
   unsigned char reserved5; /**< zero */
   char clipNameBuf[11];    /**< short clip name, at most 10 characters */
@@ -240,7 +242,8 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, effectType) == 96, "EDLLINE.effectType");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, effectDuration) == 100, "EDLLINE.effectDuration");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, eventNumber) == 104, "EDLLINE.eventNumber");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, keySrcIn) == 140, "EDLLINE.keySrcIn");
-TCS_STATIC_ASSERT(offsetof(EDLLINE, reserved4) == 144, "EDLLINE.reserved4");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, longReel) == 144, "EDLLINE.longReel");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, reserved4) == 148, "EDLLINE.reserved4");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, lineConst) == 168, "EDLLINE.lineConst");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, optionWord) == 172, "EDLLINE.optionWord");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, extraText) == 176, "EDLLINE.extraText");
