@@ -485,8 +485,11 @@ bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
   Cmx3600Parser parser(fps, dropFrame, inf);
   unsigned lineNumber = 0;
   bool ok = true;
+  std::string_view body(text);
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";  // written by some Windows tools
+  if (body.substr(0, kUtf8Mark.size()) == kUtf8Mark) body.remove_prefix(kUtf8Mark.size());
   try {
-    forEachLine(text, [&](std::string_view line, unsigned n) {
+    forEachLine(body, [&](std::string_view line, unsigned n) {
       lineNumber = n;
       parser.parseLine(line, n);
     });

@@ -102,6 +102,17 @@ TEST(EdlReader, CrlfReadsAsLf) {
   expectSameEvents(parseOk(crlf), goldenEvents());
 }
 
+TEST(EdlReader, AByteOrderMarkBeforeTheTitleIsSkipped) {
+  EdlParseInfo info;
+  auto events = parseOk(
+      "\xEF\xBB\xBFTITLE: MARKED\n"
+      "001  R        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n",
+      30, false, &info);
+  EXPECT_EQ(info.title, "MARKED");
+  EXPECT_TRUE(info.notes.empty());
+  EXPECT_EQ(events.size(), 1u);
+}
+
 TEST(EdlReader, OtherToolsLines) {
   const std::string text =
       "TITLE: OTHER\n"
