@@ -58,8 +58,8 @@ EdlChannelParse parseChannelPart(std::string_view part, unsigned& video, unsigne
       (part.size() == 2 || (part[2] >= '0' && part[2] <= '9'))) {
     unsigned n = static_cast<unsigned>(part[1] - '0');
     if (part.size() == 3) n = n * 10 + static_cast<unsigned>(part[2] - '0');
-    // Audio past A16 is a channel of a larger system; video past V4 is
-    // refused as before (the tool's bad-input fixture names V9).
+    // Audio past A16 is a channel of a larger system, skipped with a note;
+    // video past V4 stays an unknown channel.
     if (part[0] == 'V' && n > kEdlVideoFields) return EdlChannelParse::Malformed;
     if (part[0] == 'A' && n > kEdlAudioFields) return EdlChannelParse::NoSlot;
     (part[0] == 'V' ? video : audio) |= 1u << (n - 1);

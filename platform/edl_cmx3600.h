@@ -3,11 +3,13 @@
 //
 // An event line is
 //   NNN  REEL____ CHAN_ TRAN DUR SRC-IN SRC-OUT REC-IN REC-OUT
-// with a 3-digit event number, the reel in 8 columns, the channel field in 5,
-// the transition (C, D, Wnnn) in 4 and the transition length in 3 (blank for
-// a cut). Outs are exclusive. Comment lines beginning "* TCS " carry what the
-// standard fields cannot say, so that this library's reader restores the
-// event exactly; other readers ignore them.
+// with a 3-digit event number, the reel in 8 columns (32 or 128 on
+// request), the channel field in 5, the transition (C, D, Wnnn, KB, K, KO)
+// in 4 and the transition length in 3 (blank for a cut). Outs are
+// exclusive. An "M2" line after it gives a speed change. Comment lines
+// beginning "* TCS " carry what the standard fields cannot say, so that
+// this library's reader restores the event exactly; other readers ignore
+// them.
 #ifndef TCSPACE_PLATFORM_EDL_CMX3600_H
 #define TCSPACE_PLATFORM_EDL_CMX3600_H
 
