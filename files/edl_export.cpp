@@ -4,9 +4,13 @@
 // The writer builds the new file beside the target and moves it over the
 // target only when the whole EDL was written, so an export that fails at
 // any point leaves the old file as it was; nothing is deleted beforehand.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include "platform/edl_timecode.h"
 #include "platform/platform.h"
 #include "tcspace.h"
 
@@ -49,6 +53,25 @@ TCSMODE walkCursor() {
   return m;
 }
 
+// What the clip kept of the list it was read from, resolved for its
+// present cut: source points, speed, key and kept lines.
+void fillListFields(EDLLINE& line, const CClip& clip) {
+  line.eventNumber = clip.edlEvent;
+  line.hasListSource = clip.edlLength != 0;
+  clip.GetListSource(&line.listSrcIn, &line.listSrcOut, &line.speedTc);
+  line.speedTenths = clip.edlSpeed;
+  line.speedRate = clip.edlSpeedRate;
+  line.keyKind = clip.edlKey;
+  line.keyDuration = clip.edlKeyDuration;
+  line.keySrcIn = clip.edlKeySrcIn + (clip.edlLength ? clip.srcIn - clip.edlSrcBase : 0);
+  std::string extra;
+  if (clip.edlKey) extra.append(clip.edlKeyReel ? clip.edlKeyReel : "").push_back('\n');
+  line.longReel = clip.reel && std::strlen(clip.reel) >= sizeof line.reelBuf;
+  if (line.longReel) extra.append(clip.reel).push_back('\n');
+  if (clip.edlKept) extra.append(clip.edlKept);
+  clip.GetString(line.extraText, extra.c_str(), sizeof line.extraTextBuf - 1);
+}
+
 // Describes the event of a walk step; `clip` is the clip it returned.
 void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
   line.srcIn = step.inPoint;
@@ -66,6 +89,7 @@ void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
   line.effectDuration = clip.effectDuration;
   // The letter follows the name, not the code: a named dissolve is a "W".
   line.transition = clip.effectName[0] ? 'W' : 'C';
+  fillListFields(line, clip);
 }
 
 // Writes one line per clip event; false when the writer failed a line.
@@ -94,6 +118,33 @@ bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
   return true;
 }
 
+// Every walked clip must fit two-digit hours at the list's rate; the first
+// that does not refuses the export before anything is written.
+unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTIONS& opts) {
+  const unsigned fps = opts.frameRate ? opts.frameRate : 30;
+  if (fps > kEdlMaxFrameRate) return 0;  // the writer refuses the rate itself
+  const bool df = edlUsesDropFrame(fps, opts.dropFrame != 0);
+  const unsigned limit = edlTimecodeLimit(fps, df);
+  CriticalSectionLock guard(&space->lock);
+  for (const CClip* c = space->clipHead; c; c = c->next) {
+    const bool walked = c->channel < 4 || (c->channel >= 32 && c->channel < 48);
+    unsigned in = 0, out = 0;
+    c->GetListSource(&in, &out, nullptr);
+    // The writer shows frames past the last one as the last one.
+    auto fits = [limit](uint64_t f) { return std::min<uint64_t>(f, TCS_TC_MAX) < limit; };
+    if (!walked ||
+        (fits(uint64_t{c->start} + c->length) && fits(uint64_t{c->srcIn} + c->length) && fits(out)))
+      continue;
+    ErrOut(
+        "TCSpace(0x%lX): %s: clip '%s' at record %s cannot be written with two-digit hours at "
+        "%u fps",
+        static_cast<unsigned long>(TCSERR_BAD_RANGE), path ? path : "",
+        c->nameText ? c->nameText : "", edlFramesToTimecode(c->start, fps, df).c_str(), fps);
+    return TCSERR_BAD_RANGE;
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void*,
@@ -103,6 +154,7 @@ extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path,
     return TCSERR_INVALID_HANDLE;
   }
   const EDLOPTIONS opts = options ? *options : defaultOptions();
+  if (const unsigned r = checkTimecodes(space, path, opts)) return r;
   EDLHANDLE h = edlOpen(path, QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &opts);
   if (!h) return kExportFailed;
   bool written = false;

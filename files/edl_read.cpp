@@ -1,11 +1,14 @@
 // Reading a CMX 3600 EDL into a space. The whole file is read and parsed
 // before the space changes, so a file with an error changes nothing; then
-// every event is laid as one line record.
+// every event is laid as one line record, keeping in the clip what the
+// list says beyond it.
 #include <string>
 #include <vector>
 
 #include "files/edl_reader.h"
+#include "lookup/range_rule.h"
 #include "platform/platform.h"
+#include "space/space_internal.h"
 #include "tcspace.h"
 
 namespace {
@@ -81,6 +84,42 @@ QCLIP lineOf(const EdlEvent& ev) {
   return line;
 }
 
+// Lays an event as _tcsAddEdlLine lays its line record, with what the list
+// says beyond that record kept in the clip.
+void addEvent(CTimeCodeSpace* space, const EdlEvent& ev, uint64_t id) {
+  const QCLIP line = lineOf(ev);
+  CClip clip;
+  clip.ClearClip();
+  clip.SetClip(&line);
+  const CTCRange range = normalisedRange(line.recIn, clip.srcOut - clip.srcIn);
+  clip.start = range.start;
+  clip.length = range.length;
+  clip.id = id;
+  clip.channel = 0;
+  clip.SetEffect(line.effectType, nullptr, line.effectDuration);
+  clip.edlEvent = ev.eventNumber;
+  clip.edlLength = ev.listLength;
+  clip.edlSrcIn = ev.listSrcIn;
+  clip.edlSrcOut = ev.listSrcOut;
+  clip.edlSrcBase = ev.srcIn;
+  clip.edlSpeed = ev.speedTenths;
+  clip.edlSpeedRate = ev.speedRate;
+  clip.edlSpeedTc = ev.speedTc;
+  clip.edlKey = ev.key;
+  clip.edlKeyDuration = ev.keyDuration;
+  clip.edlKeySrcIn = ev.keySrcIn;
+  clip.SetEdlKeyReel(ev.key ? ev.keyReel.c_str() : nullptr);
+  clip.SetEdlKept(textOrNull(ev.kept));
+  forEachChannel(ev.videoMask, [&](unsigned k) { tcsAddClip(space, &clip, k); });
+  clip.videoMask = 0;
+  forEachChannel(ev.audioMask, [&](unsigned k) { tcsAddClip(space, &clip, kAudioSlotBase + k); });
+}
+
+// Each note as one warning: what the reader skipped or changed.
+void reportNotes(const char* path, const std::vector<EdlNote>& notes) {
+  for (const EdlNote& n : notes) ErrOut("TCSpace: %s:%u: note: %s", path, n.line, n.text.c_str());
+}
+
 }  // namespace
 
 extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
@@ -101,13 +140,12 @@ extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
   EdlParseError err;
   const unsigned fps = options ? options->frameRate : 0;
   const bool dropFrame = options && options->dropFrame;
-  if (!tcsParseCmx3600(text, fps, dropFrame, events, err)) {
+  EdlParseInfo info;
+  if (!tcsParseCmx3600(text, fps, dropFrame, events, err, &info)) {
     reportParseError(path, err);
     return TCSERR_BAD_PARAMETER;
   }
-  for (size_t i = 0; i < events.size(); ++i) {
-    const QCLIP line = lineOf(events[i]);
-    _tcsAddEdlLine(space, &line, i + 1);
-  }
+  reportNotes(path, info.notes);
+  for (size_t i = 0; i < events.size(); ++i) addEvent(space, events[i], i + 1);
   return 0;
 }

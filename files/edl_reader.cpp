@@ -1,5 +1,6 @@
 #include "files/edl_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -12,7 +13,11 @@ bool EdlEvent::sameAs(const EdlEvent& o) const {
          videoMask == o.videoMask && audioMask == o.audioMask && thirdMask == o.thirdMask &&
          reel == o.reel && nameText == o.nameText && clipName == o.clipName &&
          comment == o.comment && transition == o.transition && effectType == o.effectType &&
-         effectDuration == o.effectDuration;
+         effectDuration == o.effectDuration && listLength == o.listLength &&
+         listSrcIn == o.listSrcIn && listSrcOut == o.listSrcOut && speedTenths == o.speedTenths &&
+         speedRate == o.speedRate && speedTc == o.speedTc && key == o.key &&
+         keyDuration == o.keyDuration && keySrcIn == o.keySrcIn && keyReel == o.keyReel &&
+         kept == o.kept;
 }
 
 namespace {
@@ -21,13 +26,23 @@ struct ParseFailure {
   std::string message;
 };
 
+// The transition field of an event line.
+enum class Form { Cut, Dissolve, Wipe, KeyBackground, KeyIn, KeyOut };
+
 // An event as read, with what only the reading needs.
 struct RawEvent {
   EdlEvent event;
-  unsigned number = 0;
+  Form form = Form::Cut;
   bool reelRestored = false;
   bool hasOutgoing = false;  // the second line of a two-line transition
+  std::string outgoingReel;
+  bool skipped = false;      // read for its comments only: no clip
+  bool hasOwnSrcIn = false;  // "* TCS SOURCE IN:" gave the clip's own source in
+  unsigned ownSrcIn = 0;
 };
+
+constexpr size_t kMaxEventNumberDigits = 9;
+constexpr size_t kMaxDurationDigits = 4;
 
 class Cmx3600Parser {
  public:
@@ -36,18 +51,26 @@ class Cmx3600Parser {
 
   void parseLine(std::string_view line, unsigned number);
   void finish(std::vector<EdlEvent>& out);
-  std::vector<RawEvent>& events() { return events_; }
+  bool looksLikeEdl() const { return sawEventLine_ || sawHeader_; }
 
  private:
   void parseEvent(std::string_view line);
   void parseComment(std::string_view line);
+  void parseSpeed(std::string_view line);
+  void parseAudio(std::string_view line);
+  void keep(std::string_view line);
+  bool attachKey(RawEvent& raw);
   unsigned timecode(std::string_view tc) const;
   void note(std::string text) { info_.notes.push_back({line_, std::move(text)}); }
+  void noteAt(unsigned line, std::string text) { info_.notes.push_back({line, std::move(text)}); }
 
   unsigned fps_;
   bool dropFrame_;
   EdlParseInfo& info_;
   unsigned line_ = 0;
+  bool sawEventLine_ = false;
+  bool sawHeader_ = false;
+  std::string keptBefore_;  // "SPLIT:" lines, which precede their event
   std::vector<RawEvent> events_;
 };
 
@@ -91,28 +114,44 @@ unsigned number(std::string_view s) {
   return v;
 }
 
+// The FCM: spellings of the two counting modes; false for another text.
+bool fcmMode(std::string_view mode, bool& dropFrame) {
+  static constexpr std::string_view kNonDrop[] = {"NON-DROP FRAME", "NON DROP FRAME", "NON-DROP",
+                                                  "NON DROP", "NDF"};
+  static constexpr std::string_view kDrop[] = {"DROP FRAME", "DROP", "DF"};
+  for (std::string_view s : kNonDrop)
+    if (mode == s) return dropFrame = false, true;
+  for (std::string_view s : kDrop)
+    if (mode == s) return dropFrame = true, true;
+  return false;
+}
+
 void Cmx3600Parser::parseLine(std::string_view line, unsigned lineNumber) {
   line_ = lineNumber;
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::string_view body = trimLeft(line);
   if (body.empty()) return;
   if (startsWith(body, "TITLE:")) {
     info_.title = std::string(trim(body.substr(6)));
+    sawHeader_ = true;
   } else if (startsWith(body, "FCM:")) {
     std::string_view mode = trim(body.substr(4));
-    if (mode == "DROP FRAME")
-      dropFrame_ = true;
-    else if (mode == "NON-DROP FRAME")
-      dropFrame_ = false;
-    else
-      fail("unknown FCM mode '" + std::string(mode) + "'");
+    if (!fcmMode(mode, dropFrame_)) fail("unknown FCM mode '" + std::string(mode) + "'");
     if (dropFrame_ && !edlUsesDropFrame(fps_, true))
-      note("drop frame needs 30 fps: read as non-drop");
+      note("drop frame needs 30 or 60 fps: read as non-drop");
     info_.dropFrame = dropFrame_;
-  } else if (body[0] == '*') {
+    sawHeader_ = true;
+  } else if (body[0] == '*' || startsWith(body, "FROM CLIP NAME:") ||
+             startsWith(body, "TO CLIP NAME:")) {
     parseComment(body);
-  } else if (startsWith(body, "M2")) {
-    note("M2 motion line skipped");
+  } else if (startsWith(body, "M2 ") || startsWith(body, "M2\t")) {
+    parseSpeed(body);
+  } else if (startsWith(body, "AUD ") || startsWith(body, "AUD\t")) {
+    parseAudio(body);
+  } else if (startsWith(body, "SPLIT:")) {
+    keptBefore_.append(trim(body));
+    keptBefore_.push_back('\n');
+  } else if (startsWith(body, "EFFECTS NAME IS")) {
+    keep(body);
   } else if (body[0] >= '0' && body[0] <= '9') {
     parseEvent(body);
   } else {
@@ -129,55 +168,86 @@ unsigned Cmx3600Parser::timecode(std::string_view tc) const {
   return frames;
 }
 
+// The transition field at t[3] (with "K B" and "K O" as two tokens); moves
+// `i` past it.
+Form transitionForm(const std::vector<std::string_view>& t, size_t& i, unsigned& wipeCode) {
+  std::string_view tr = t[3];
+  i = 4;
+  if (tr == "C") return Form::Cut;
+  if (tr == "D") return Form::Dissolve;
+  if (tr == "KB") return Form::KeyBackground;
+  if (tr == "KO") return Form::KeyOut;
+  if (tr == "K") {
+    if (i < t.size() && t[i] == "B") return ++i, Form::KeyBackground;
+    if (i < t.size() && t[i] == "O") return ++i, Form::KeyOut;
+    return Form::KeyIn;
+  }
+  if (tr.size() >= 2 && tr.size() <= 4 && tr[0] == 'W' && allDigits(tr.substr(1))) {
+    wipeCode = number(tr.substr(1));
+    return Form::Wipe;
+  }
+  fail("unknown transition '" + std::string(tr) + "'");
+}
+
 void Cmx3600Parser::parseEvent(std::string_view line) {
+  sawEventLine_ = true;
   std::vector<std::string_view> t = tokens(line);
   if (t.size() < 4) fail("truncated event line");
-  if (!allDigits(t[0])) fail("bad event number '" + std::string(t[0]) + "'");
+  if (!allDigits(t[0]) || t[0].size() > kMaxEventNumberDigits)
+    fail("bad event number '" + std::string(t[0]) + "'");
 
   RawEvent raw;
-  raw.number = number(t[0]);
   EdlEvent& ev = raw.event;
+  ev.eventNumber = number(t[0]);
   ev.line = line_;
   ev.reel = std::string(t[1]);
-  const EdlChannelField* channel = edlFindChannelField(t[2]);
-  if (!channel) fail("unknown channel '" + std::string(t[2]) + "'");
-  ev.videoMask = channel->videoMask;
-  ev.audioMask = channel->audioMask;
+  const EdlChannelParse channel = edlParseChannel(t[2], ev.videoMask, ev.audioMask);
+  if (channel == EdlChannelParse::Malformed) fail("unknown channel '" + std::string(t[2]) + "'");
 
-  std::string_view tr = t[3];
   size_t i = 4;
-  bool isKey = tr == "K" || tr == "KB" || tr == "KO";
-  if (tr == "K" && i < t.size() && (t[i] == "B" || t[i] == "O")) ++i;
-  bool isWipe = tr.size() == 4 && tr[0] == 'W' && allDigits(tr.substr(1));
-  if (tr != "C" && tr != "D" && !isWipe && !isKey)
-    fail("unknown transition '" + std::string(tr) + "'");
+  unsigned wipeCode = 0;
+  raw.form = transitionForm(t, i, wipeCode);
+  // The fields left: four timecodes, after a duration for a transition.
+  const size_t left = t.size() - std::min(i, t.size());
   unsigned duration = 0;
-  if (tr != "C") {
-    if (i < t.size() && allDigits(t[i]) && t[i].size() <= 3) {
-      duration = number(t[i++]);
-    } else if (!isKey) {
-      fail("missing transition duration");
-    }
+  if (left > 5 || (left == 5 && raw.form == Form::Cut)) fail("extra fields in event line");
+  if (left < 4) fail("truncated event line");
+  if (left == 5) {
+    if (!allDigits(t[i]) || t[i].size() > kMaxDurationDigits)
+      fail("bad transition duration '" + std::string(t[i]) + "'");
+    duration = number(t[i++]);
+  } else if (raw.form == Form::Dissolve || raw.form == Form::Wipe) {
+    fail("missing transition duration");
   }
-  if (t.size() < i + 4) fail("truncated event line");
-  if (t.size() > i + 4) fail("extra fields in event line");
   ev.srcIn = timecode(t[i]);
   ev.srcOut = timecode(t[i + 1]);
   ev.recIn = timecode(t[i + 2]);
   ev.recOut = timecode(t[i + 3]);
   if (ev.srcOut < ev.srcIn || ev.recOut < ev.recIn) fail("out point before in point");
+  ev.kept = std::move(keptBefore_);
+  keptBefore_.clear();
 
-  if (isKey) {
-    note("key read as a cut");
-  } else if (tr != "C") {
+  if (channel == EdlChannelParse::NoSlot) {
+    note("channel '" + std::string(t[2]) + "' has no channel here: event skipped");
+    raw.skipped = true;
+    events_.push_back(std::move(raw));
+    return;
+  }
+  if (raw.form == Form::KeyIn || raw.form == Form::KeyOut) {
+    raw.event.keyDuration = duration;
+    if (attachKey(raw)) return;
+    note("key without its background line read as a cut");
+  } else if (raw.form == Form::Dissolve || raw.form == Form::Wipe) {
     ev.transition = 'W';
-    ev.effectType = isWipe ? number(tr.substr(1)) : 0;
+    ev.effectType = wipeCode;
     ev.effectDuration = duration;
     // The zero-length cut before it names the outgoing clip and is no clip.
     if (!events_.empty()) {
-      const RawEvent& prev = events_.back();
-      if (prev.number == raw.number && prev.event.transition == 'C' &&
+      RawEvent& prev = events_.back();
+      if (!prev.skipped && prev.event.eventNumber == ev.eventNumber && prev.form == Form::Cut &&
           prev.event.recIn == prev.event.recOut) {
+        raw.outgoingReel = prev.event.reel;
+        ev.kept = prev.event.kept + ev.kept;
         events_.pop_back();
         raw.hasOutgoing = true;
       }
@@ -186,34 +256,132 @@ void Cmx3600Parser::parseEvent(std::string_view line) {
   events_.push_back(std::move(raw));
 }
 
-// The text after "KEY:" when the comment line is "* KEY: text", one blank
-// after the colon taken as part of the form.
-bool commentValue(std::string_view line, std::string_view prefix, std::string& value) {
+// A key line (K, KO) over the background line before it, which has the same
+// event number and record times: the key becomes part of that clip.
+bool Cmx3600Parser::attachKey(RawEvent& key) {
+  if (events_.empty()) return false;
+  RawEvent& bg = events_.back();
+  EdlEvent& b = bg.event;
+  const EdlEvent& k = key.event;
+  if (bg.skipped || bg.form != Form::KeyBackground || b.key != 0 ||
+      b.eventNumber != k.eventNumber || b.recIn != k.recIn || b.recOut != k.recOut)
+    return false;
+  b.key = key.form == Form::KeyOut ? 'O' : 'K';
+  b.keyDuration = k.keyDuration;
+  b.keySrcIn = k.srcIn;
+  b.keyReel = k.reel;
+  b.kept += k.kept;
+  return true;
+}
+
+// "M2   REEL       047.6                01:00:00:00": the speed of the event
+// before it, in frames per second (negative: reverse, 0: freeze).
+void Cmx3600Parser::parseSpeed(std::string_view line) {
+  std::vector<std::string_view> t = tokens(line);
+  if (t.size() != 4) fail("bad M2 line");
+  std::string_view speed = t[2];
+  bool negative = false;
+  if (!speed.empty() && (speed[0] == '-' || speed[0] == '+')) {
+    negative = speed[0] == '-';
+    speed.remove_prefix(1);
+  }
+  size_t dot = speed.find('.');
+  std::string_view whole = speed.substr(0, dot);
+  std::string_view part =
+      dot == std::string_view::npos ? std::string_view() : speed.substr(dot + 1);
+  if (!allDigits(whole) || whole.size() > 4 || (dot != std::string_view::npos && !allDigits(part)))
+    fail("bad M2 speed '" + std::string(t[2]) + "'");
+  int tenths = static_cast<int>(number(whole)) * 10 + (part.empty() ? 0 : part[0] - '0');
+  if (part.size() > 1 && part[1] >= '5') ++tenths;
+  const unsigned tc = timecode(t[3]);
+  if (events_.empty() || events_.back().skipped) {
+    note("M2 line without its event skipped");
+    return;
+  }
+  RawEvent& raw = events_.back();
+  if (raw.hasOutgoing && t[1] == raw.outgoingReel && t[1] != raw.event.reel) {
+    note("M2 line of a transition's outgoing clip skipped");
+    return;
+  }
+  EdlEvent& ev = raw.event;
+  ev.speedTenths = negative ? -tenths : tenths;
+  ev.speedRate = fps_;
+  ev.speedTc = tc;
+}
+
+// "AUD 3", "AUD 4", "AUD 3 4" (also "AUD   3    4"): audio 3 and 4 of the
+// event before it.
+void Cmx3600Parser::parseAudio(std::string_view line) {
+  std::vector<std::string_view> t = tokens(line);
+  unsigned bits = 0;
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (t[i] == "3")
+      bits |= 4;
+    else if (t[i] == "4")
+      bits |= 8;
+    else
+      fail("bad AUD line");
+  }
+  if (bits == 0) fail("bad AUD line");
+  if (events_.empty() || events_.back().skipped) {
+    note("AUD line without its event skipped");
+    return;
+  }
+  events_.back().event.audioMask |= bits;
+}
+
+void Cmx3600Parser::keep(std::string_view line) {
+  if (events_.empty()) {
+    note("line before the first event not kept");
+    return;
+  }
+  std::string& kept = events_.back().event.kept;
+  kept.append(trim(line));
+  kept.push_back('\n');
+}
+
+// The text of a "* KEY: value" comment: the key after the star and blanks,
+// the value trimmed.
+bool commentValue(std::string_view line, std::string_view key, std::string& value) {
+  std::string_view body = line;
+  if (!body.empty() && body[0] == '*') body = trimLeft(body.substr(1));
+  if (!startsWith(body, key)) return false;
+  value = std::string(trim(body.substr(key.size())));
+  return true;
+}
+
+// This library's own comments, which the writer spells exactly.
+// The line is trimmed, so an empty value has lost the prefix's last blank.
+bool ownComment(std::string_view line, std::string_view prefix, std::string& value) {
   std::string_view key = prefix.substr(0, prefix.size() - 1);  // without the blank
   if (!startsWith(line, key)) return false;
   std::string_view rest = line.substr(key.size());
-  if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-  value = std::string(rest);
+  if (!rest.empty() && rest[0] != ' ') return false;
+  value = std::string(rest.empty() ? rest : rest.substr(1));
   return true;
 }
 
 void Cmx3600Parser::parseComment(std::string_view line) {
-  if (events_.empty()) return;  // a comment before the first event belongs to none
+  line = trim(line);
+  if (events_.empty()) {
+    note("comment before the first event not kept");
+    return;
+  }
   RawEvent& raw = events_.back();
   EdlEvent& ev = raw.event;
   std::string v;
-  if (commentValue(line, kEdlFromClipName, v)) {
+  if (commentValue(line, "FROM CLIP NAME:", v)) {
     if (!raw.hasOutgoing) ev.nameText = v;  // else it names the outgoing clip
-  } else if (commentValue(line, kEdlToClipName, v)) {
+  } else if (commentValue(line, "TO CLIP NAME:", v)) {
     ev.nameText = v;
-  } else if (commentValue(line, kEdlComment, v)) {
+  } else if (ownComment(line, kEdlComment, v) || commentValue(line, "COMMENT:", v)) {
     ev.comment = ev.comment.empty() ? v : ev.comment + "\n" + v;
-  } else if (commentValue(line, kEdlTcsShortName, v)) {
+  } else if (ownComment(line, kEdlTcsShortName, v)) {
     ev.clipName = v;
-  } else if (commentValue(line, kEdlTcsReel, v)) {
+  } else if (ownComment(line, kEdlTcsReel, v)) {
     ev.reel = v;
     raw.reelRestored = true;
-  } else if (commentValue(line, kEdlTcsChannels, v)) {
+  } else if (ownComment(line, kEdlTcsChannels, v)) {
     unsigned vm, am, tm = 0;
     int used = 0;
     int n = std::sscanf(v.c_str(), "V=0x%8X A=0x%8X%n T=0x%8X%n", &vm, &am, &used, &tm, &used);
@@ -221,7 +389,7 @@ void Cmx3600Parser::parseComment(std::string_view line) {
     ev.videoMask = vm;
     ev.audioMask = am;
     ev.thirdMask = tm;
-  } else if (commentValue(line, kEdlTcsEffect, v)) {
+  } else if (ownComment(line, kEdlTcsEffect, v)) {
     unsigned type, duration;
     int used = 0;
     if (std::sscanf(v.c_str(), "TYPE=%u DURATION=%u%n", &type, &duration, &used) != 2 ||
@@ -229,23 +397,74 @@ void Cmx3600Parser::parseComment(std::string_view line) {
       fail("bad effect comment");
     ev.effectType = type;
     ev.effectDuration = duration;
+  } else if (ownComment(line, kEdlTcsKeyReel, v)) {
+    ev.keyReel = v;
+  } else if (ownComment(line, kEdlTcsSourceIn, v)) {
+    unsigned in = 0;
+    int used = 0;
+    if (std::sscanf(v.c_str(), "%u%n", &in, &used) != 1 || static_cast<size_t>(used) != v.size())
+      fail("bad source comment");
+    raw.ownSrcIn = in;
+    raw.hasOwnSrcIn = true;
+  } else {
+    keep(line);
   }
 }
 
+// The record range is the clip: where the list's source points span
+// another length (a speed change, or no source timecode), the clip keeps
+// them and counts its own source frames from the source in. A key keeps
+// them too: its foreground follows the frames the head loses.
+void settleSourcePoints(EdlEvent& ev) {
+  const unsigned recLength = ev.recOut - ev.recIn;
+  if (ev.speedRate == 0 && ev.key == 0 && ev.srcOut - ev.srcIn == recLength) return;
+  ev.listLength = recLength;
+  ev.listSrcIn = ev.srcIn;
+  ev.listSrcOut = ev.srcOut;
+  ev.srcOut = ev.srcIn + recLength;
+}
+
 void Cmx3600Parser::finish(std::vector<EdlEvent>& out) {
+  if (!keptBefore_.empty()) noteAt(line_, "SPLIT line after the last event not kept");
+  out.reserve(out.size() + events_.size());
   for (RawEvent& raw : events_) {
     EdlEvent& ev = raw.event;
-    line_ = ev.line;
-    if (!raw.reelRestored && ev.reel == kEdlBlackReel) {
-      note("black event skipped");
+    if (raw.skipped) continue;
+    if (!raw.reelRestored && ev.reel == kEdlBlackReel && ev.transition == 'C') {
+      noteAt(ev.line, "black event skipped");
       continue;
     }
     if (!raw.reelRestored && ev.reel == kEdlNoReel) ev.reel.clear();
     if (ev.recIn == ev.recOut) {
-      note("zero-length event skipped");
+      noteAt(ev.line, "zero-length event skipped");
       continue;
     }
+    if (raw.form == Form::KeyBackground && ev.key == 0)
+      noteAt(ev.line, "key background without its key read as a cut");
+    const unsigned srcLength = ev.srcOut - ev.srcIn;
+    if (ev.speedRate == 0 && srcLength != 0 && srcLength != ev.recOut - ev.recIn)
+      noteAt(ev.line, "source and record lengths differ: the record length is the clip's");
+    settleSourcePoints(ev);
+    if (raw.hasOwnSrcIn && ev.listLength) {
+      ev.srcOut = raw.ownSrcIn + (ev.srcOut - ev.srcIn);
+      ev.srcIn = raw.ownSrcIn;
+    }
     out.push_back(std::move(ev));
+  }
+}
+
+// Calls `f` with each line of `text` and its 1-based number: lines end in
+// LF, CRLF or CR, mixed as they come.
+template <typename F>
+void forEachLine(std::string_view text, F&& f) {
+  unsigned number = 0;
+  while (!text.empty()) {
+    size_t end = text.find_first_of("\r\n");
+    f(text.substr(0, end), ++number);
+    if (end == std::string_view::npos) break;
+    size_t next = end + 1;
+    if (text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+    text.remove_prefix(next);
   }
 }
 
@@ -264,20 +483,27 @@ bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
     return false;
   }
   Cmx3600Parser parser(fps, dropFrame, inf);
-  std::string_view rest(text);
   unsigned lineNumber = 0;
   bool ok = true;
+  std::string_view body(text);
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";  // written by some Windows tools
+  if (body.substr(0, kUtf8Mark.size()) == kUtf8Mark) body.remove_prefix(kUtf8Mark.size());
   try {
-    while (!rest.empty()) {
-      size_t end = rest.find('\n');
-      parser.parseLine(rest.substr(0, end), ++lineNumber);
-      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    }
+    forEachLine(body, [&](std::string_view line, unsigned n) {
+      lineNumber = n;
+      parser.parseLine(line, n);
+    });
   } catch (const ParseFailure& f) {
     err.line = lineNumber;
     err.message = f.message;
     ok = false;
   }
   parser.finish(out);
+  std::stable_sort(inf.notes.begin(), inf.notes.end(),
+                   [](const EdlNote& a, const EdlNote& b) { return a.line < b.line; });
+  if (ok && !parser.looksLikeEdl()) {
+    err.message = "no EDL events";
+    return false;
+  }
   return ok;
 }

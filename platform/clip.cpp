@@ -1,5 +1,6 @@
 // The clip class: a range part, a source part with four owned texts, and
 // the links of a space's clip list.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -17,6 +18,16 @@ Text copyText(const char* text) {
   Text copy(new char[n]);
   std::memcpy(copy.get(), text, n);
   return copy;
+}
+
+// Frees and zeroes what a clip kept of its EDL.
+void clearListFields(CClip& c) {
+  delete[] c.edlKeyReel;
+  delete[] c.edlKept;
+  c.edlKeyReel = c.edlKept = nullptr;
+  c.edlEvent = c.edlLength = c.edlSrcIn = c.edlSrcOut = c.edlSrcBase = 0;
+  c.edlSpeed = 0;
+  c.edlSpeedRate = c.edlSpeedTc = c.edlKey = c.edlKeyDuration = c.edlKeySrcIn = 0;
 }
 
 // Replaces an owned text by a copy of `text`. The copy is made first, so
@@ -39,6 +50,8 @@ CClip& CClip::operator=(const CClip& other) {
 }
 
 CClip::~CClip() {
+  delete[] edlKeyReel;
+  delete[] edlKept;
   delete[] clipName;
   delete[] nameText;
   delete[] comment;
@@ -53,6 +66,7 @@ void CClip::ClearClip() {
   effectType = 0;
   effectDuration = 0;
   std::memset(effectName, 0, sizeof effectName);
+  clearListFields(*this);
   CClipSource& source = *this;
   delete[] source.clipName;
   delete[] source.nameText;
@@ -67,6 +81,7 @@ void CClip::SetClip(const CClip* from) {
   // this clip as it was.
   Text names[4] = {copyText(from->clipName), copyText(from->nameText), copyText(from->comment),
                    copyText(from->reel)};
+  Text keyReel = copyText(from->edlKeyReel), kept = copyText(from->edlKept);
   id = from->id;
   channel = from->channel;
   static_cast<CTCRange&>(*this) = static_cast<const CTCRange&>(*from);
@@ -77,6 +92,20 @@ void CClip::SetClip(const CClip* from) {
   }
   static_cast<CClipSource&>(*this) = static_cast<const CClipSource&>(*from);
   for (int i = 0; i < 4; ++i) *fields[i] = names[i].release();
+  clearListFields(*this);
+  edlEvent = from->edlEvent;
+  edlLength = from->edlLength;
+  edlSrcIn = from->edlSrcIn;
+  edlSrcOut = from->edlSrcOut;
+  edlSrcBase = from->edlSrcBase;
+  edlSpeed = from->edlSpeed;
+  edlSpeedRate = from->edlSpeedRate;
+  edlSpeedTc = from->edlSpeedTc;
+  edlKey = from->edlKey;
+  edlKeyDuration = from->edlKeyDuration;
+  edlKeySrcIn = from->edlKeySrcIn;
+  edlKeyReel = keyReel.release();
+  edlKept = kept.release();
 }
 
 void CClip::SetClip(const QCLIP* record) {
@@ -102,6 +131,62 @@ void CClip::SetReel(const char* text) { replaceText(reel, text); }
 void CClip::SetComment(const char* text) { replaceText(comment, text); }
 void CClip::SetName(const char* text) { replaceText(nameText, text); }
 void CClip::SetClipName(const char* text) { replaceText(clipName, text); }
+void CClip::SetEdlKept(const char* text) { replaceText(edlKept, text); }
+void CClip::SetEdlKeyReel(const char* text) { replaceText(edlKeyReel, text); }
+
+namespace {
+
+// `value` * `num` / `den` (den > 0), rounded to the nearest frame, halves
+// away from zero.
+int64_t scaled(int64_t value, int64_t num, int64_t den) {
+  if (den <= 0) return 0;
+  const int64_t p = value * num;
+  return p >= 0 ? (p + den / 2) / den : -((-p + den / 2) / den);
+}
+
+unsigned clampFrame(int64_t f) {
+  return f < 0 ? 0u : f > int64_t{0xFFFFFFFE} ? 0xFFFFFFFEu : static_cast<unsigned>(f);
+}
+
+}  // namespace
+
+void CClip::GetListSource(unsigned* in, unsigned* out, unsigned* speedTc) const {
+  unsigned i = srcIn, o = srcIn + length, tc = srcIn;
+  if (edlLength != 0) {
+    const int64_t headLost = int64_t{srcIn} - edlSrcBase;
+    const int64_t span = int64_t{edlSrcOut} - edlSrcIn;
+    if (headLost == 0 && length == edlLength) {
+      i = edlSrcIn;
+      o = edlSrcOut;
+      tc = edlSpeedTc;
+    } else if (edlSpeedRate != 0) {
+      const int64_t moved = scaled(headLost, edlSpeed, int64_t{edlSpeedRate} * 10);
+      i = clampFrame(edlSrcIn + moved);
+      o = clampFrame(int64_t{i} + scaled(span, length, edlLength));
+      tc = clampFrame(edlSpeedTc + moved);
+    } else {
+      i = clampFrame(edlSrcIn + scaled(span, headLost, edlLength));
+      o = clampFrame(int64_t{i} + scaled(span, length, edlLength));
+      tc = i;
+    }
+  }
+  if (in) *in = i;
+  if (out) *out = o;
+  if (speedTc) *speedTc = tc;
+}
+
+unsigned CClip::SourceFrameAt(unsigned tc) const {
+  const int64_t offset = int64_t{tc} - start;
+  if (edlLength == 0) return clampFrame(srcIn + offset);
+  const int64_t fromListIn = offset + (int64_t{srcIn} - edlSrcBase);
+  if (edlSpeedRate != 0) {
+    // Whole source frames: a frame is shown until the next one is reached.
+    const int64_t p = fromListIn * edlSpeed, den = int64_t{edlSpeedRate} * 10;
+    const int64_t q = p >= 0 ? p / den : -((-p + den - 1) / den);
+    return clampFrame(edlSpeedTc + q);
+  }
+  return clampFrame(edlSrcIn + fromListIn * (int64_t{edlSrcOut} - edlSrcIn) / edlLength);
+}
 
 void CClip::GetString(char* dst, const char* text, unsigned long max) const {
   if (!dst) return;

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/edl_timecode.h"
 #include "platform/platform.h"
@@ -38,11 +40,88 @@ const EdlChannelField* edlFindChannelField(std::string_view text) {
 
 namespace {
 
+// "V2" .. "V4" and "A" .. "A16" (index 0 is channel 1).
+constexpr const char* kVideoFieldNames[kEdlVideoFields] = {"V", "V2", "V3", "V4"};
+constexpr const char* kAudioFieldNames[kEdlAudioFields] = {"A",   "A2",  "A3",  "A4",  "A5",  "A6",
+                                                           "A7",  "A8",  "A9",  "A10", "A11", "A12",
+                                                           "A13", "A14", "A15", "A16"};
+
+// One part of a channel field, between slashes.
+EdlChannelParse parseChannelPart(std::string_view part, unsigned& video, unsigned& audio) {
+  if (const EdlChannelField* f = edlFindChannelField(part)) {
+    video |= f->videoMask;
+    audio |= f->audioMask;
+    return EdlChannelParse::Ok;
+  }
+  if (part.size() >= 2 && part.size() <= 3 && (part[0] == 'V' || part[0] == 'A') &&
+      part[1] >= '1' && part[1] <= '9' &&
+      (part.size() == 2 || (part[2] >= '0' && part[2] <= '9'))) {
+    unsigned n = static_cast<unsigned>(part[1] - '0');
+    if (part.size() == 3) n = n * 10 + static_cast<unsigned>(part[2] - '0');
+    // Video past V4 and audio past A16 are channels of a larger system,
+    // which the walk does not carry: skipped with a note.
+    if (part[0] == 'V' && n > kEdlVideoFields) return EdlChannelParse::NoSlot;
+    if (part[0] == 'A' && n > kEdlAudioFields) return EdlChannelParse::NoSlot;
+    (part[0] == 'V' ? video : audio) |= 1u << (n - 1);
+    return EdlChannelParse::Ok;
+  }
+  return part == "NONE" ? EdlChannelParse::NoSlot : EdlChannelParse::Malformed;
+}
+
+}  // namespace
+
+EdlChannelParse edlParseChannel(std::string_view text, unsigned& videoMask, unsigned& audioMask) {
+  unsigned video = 0, audio = 0;
+  EdlChannelParse result = EdlChannelParse::Ok;
+  while (true) {
+    const size_t slash = text.find('/');
+    const EdlChannelParse part = parseChannelPart(text.substr(0, slash), video, audio);
+    if (part == EdlChannelParse::Malformed) return part;
+    if (part == EdlChannelParse::NoSlot) result = part;
+    if (slash == std::string_view::npos) break;
+    text.remove_prefix(slash + 1);
+  }
+  videoMask = video;
+  audioMask = audio;
+  return result;
+}
+
+EdlFieldSplit edlSplitChannels(unsigned videoMask, unsigned audioMask) {
+  EdlFieldSplit s;
+  auto add = [&s](const char* field, unsigned v, unsigned a) {
+    s.fields[s.count] = field;
+    s.video[s.count] = v;
+    s.audio[s.count] = a;
+    ++s.count;
+  };
+  unsigned v = videoMask, a = audioMask;
+  // The combined fields of V1 with A1 and A2, widest first.
+  for (const EdlChannelField& f : kEdlChannelFields) {
+    const bool combined = (f.videoMask && f.audioMask) || f.audioMask == 3;
+    if (!combined) continue;
+    if ((f.videoMask & ~v) == 0 && (f.audioMask & ~a) == 0) {
+      add(f.text, f.videoMask, f.audioMask);
+      v &= ~f.videoMask;
+      a &= ~f.audioMask;
+    }
+  }
+  for (unsigned k = 0; k < kEdlVideoFields; ++k)
+    if (v >> k & 1) add(kVideoFieldNames[k], 1u << k, 0);
+  for (unsigned k = 0; k < kEdlAudioFields; ++k)
+    if (a >> k & 1) add(kAudioFieldNames[k], 0, 1u << k);
+  s.restVideo = v & ~((1u << kEdlVideoFields) - 1);
+  s.restAudio = a & ~((1u << kEdlAudioFields) - 1);
+  return s;
+}
+
+namespace {
+
 constexpr size_t kFlushAt = 64 * 1024;
 constexpr size_t kReelMax = sizeof(EDLLINE::reelBuf) - 1;
 constexpr size_t kNameMax = sizeof(EDLLINE::nameTextBuf) - 1;
 constexpr size_t kCommentMax = sizeof(EDLLINE::commentBuf) - 1;
 constexpr size_t kClipNameMax = sizeof(EDLLINE::clipNameBuf) - 1;
+constexpr size_t kExtraMax = sizeof(EDLLINE::extraTextBuf) - 1;
 constexpr const char* kDefaultTitle = "TCSPACE";
 
 std::atomic<unsigned> tempSequence{0};
@@ -62,6 +141,9 @@ struct CmxWriter {
   unsigned fps = 30;
   bool dropFrame = false;
   bool failed = false;
+  unsigned reelWidth = kEdlReelWidth;
+  unsigned videoTrack = 0;  // 0: every channel; n: video n only, as V
+  unsigned timecodeLimit = 0;
   unsigned eventNumber = 0;
   std::string out;  // text not yet written
   std::array<std::shared_ptr<const LastEvent>, TCS_MAX_CHANNELS> last;
@@ -71,18 +153,25 @@ std::string_view boundedText(const char* s, size_t max) {
   return s ? std::string_view(s, strnlen(s, max)) : std::string_view();
 }
 
-// A text for one line: control characters would break the line.
+std::string_view trimRight(std::string_view s) {
+  size_t i = s.find_last_not_of(" \t");
+  return s.substr(0, i == std::string_view::npos ? 0 : i + 1);
+}
+
+// A text for one line: control characters would break the line, and
+// trailing blanks are dropped.
 std::string lineSafe(std::string_view s) {
   std::string r(s);
   for (char& c : r)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return r;
+  return std::string(trimRight(r));
 }
 
-// The reel as the reel field can hold it: no blanks, at most 8 characters.
-std::string reelField(std::string_view reel) {
+// The reel as the reel field can hold it: no blanks, at most `width`
+// characters.
+std::string reelField(std::string_view reel, size_t width) {
   if (reel.empty()) return kEdlNoReel;
-  std::string r(reel.substr(0, kEdlReelWidth));
+  std::string r(reel.substr(0, width));
   for (char& c : r)
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) c = '_';
   return r;
@@ -108,22 +197,67 @@ void emit(CmxWriter& w, std::string_view text) {
 void emitComment(CmxWriter& w, std::string_view prefix, std::string_view text) {
   std::string line(prefix);
   line += lineSafe(text);
-  emit(w, line);
+  emit(w, trimRight(line));
 }
 
-std::string timecode(const CmxWriter& w, unsigned frames) {
-  return edlFramesToTimecode(std::min(frames, TCS_TC_MAX), w.fps, w.dropFrame);
+// Appends `text` and blanks up to `width` characters, then one blank.
+void putField(std::string& s, std::string_view text, size_t width) {
+  s.append(text);
+  if (text.size() < width) s.append(width - text.size(), ' ');
+  s.push_back(' ');
 }
 
-void emitEventLine(CmxWriter& w, const std::string& reel, const char* channel,
-                   const std::string& transition, const std::string& duration, unsigned srcIn,
-                   unsigned srcOut, unsigned recIn, unsigned recOut) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%03u  %-8s %-5s %-4s %3s %s %s %s %s", w.eventNumber,
-                reel.c_str(), channel, transition.c_str(), duration.c_str(),
-                timecode(w, srcIn).c_str(), timecode(w, srcOut).c_str(), timecode(w, recIn).c_str(),
-                timecode(w, recOut).c_str());
-  emit(w, buf);
+void putNumber(std::string& s, unsigned v, unsigned digits) {
+  char buf[16];
+  char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+  const size_t n = static_cast<size_t>(end - buf);
+  if (n < digits) s.append(digits - n, '0');
+  s.append(buf, n);
+}
+
+void putTimecode(std::string& s, const CmxWriter& w, unsigned frames) {
+  char buf[32];
+  s.append(buf, edlFormatTimecode(buf, std::min(frames, TCS_TC_MAX), w.fps, w.dropFrame));
+}
+
+// "NNN  REEL____ CHAN_ TRAN DUR SRC-IN SRC-OUT REC-IN REC-OUT"; `duration`
+// is written for a transition (3 digits), left blank for a cut.
+void emitEventLine(CmxWriter& w, std::string_view reel, std::string_view channel,
+                   std::string_view transition, bool withDuration, unsigned duration,
+                   unsigned srcIn, unsigned srcOut, unsigned recIn, unsigned recOut) {
+  std::string& s = w.out;
+  putNumber(s, w.eventNumber, 3);
+  s.append("  ");
+  putField(s, reel, w.reelWidth);
+  putField(s, channel, 5);
+  putField(s, transition, 4);
+  if (withDuration)
+    putNumber(s, duration, 3);
+  else
+    s.append("   ");
+  s.push_back(' ');
+  for (unsigned tc : {srcIn, srcOut, recIn}) {
+    putTimecode(s, w, tc);
+    s.push_back(' ');
+  }
+  putTimecode(s, w, recOut);
+  s.push_back('\n');
+}
+
+// "M2   REEL____       047.6                01:00:00:00"
+void emitSpeedLine(CmxWriter& w, std::string_view reel, int tenths, unsigned tc) {
+  std::string& s = w.out;
+  s.append("M2   ");
+  putField(s, reel, w.reelWidth);
+  s.append(tenths < 0 ? "     -" : "      ");
+  const unsigned magnitude =
+      static_cast<unsigned>(tenths < 0 ? -static_cast<int64_t>(tenths) : tenths);
+  putNumber(s, magnitude / 10, 3);
+  s.push_back('.');
+  putNumber(s, magnitude % 10, 1);
+  s.append("                ");
+  putTimecode(s, w, tc);
+  s.push_back('\n');
 }
 
 // The event that was last written on every channel of the masks, when it is
@@ -147,21 +281,77 @@ constexpr unsigned kFieldMax = 999;
 // a dissolve (its exact code goes into a comment).
 std::string transitionField(unsigned effectType) {
   if (effectType == 0 || effectType > kFieldMax) return "D";
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "W%03u", effectType);
-  return buf;
+  std::string s = "W";
+  putNumber(s, effectType, 3);
+  return s;
+}
+
+// A transition is written when the line says so, and for any wipe code of
+// the field with a length, named or not.
+bool hasTransition(const EDLLINE& line) {
+  return line.transition == 'W' ||
+         (line.effectDuration != 0 && line.effectType >= 1 && line.effectType <= kFieldMax);
+}
+
+// The kept lines of the line record: the key's reel line first when there
+// is a key, then lines before the event ("SPLIT:") and after it.
+struct KeptLines {
+  std::string_view keyReel;
+  std::string_view reel;  // the whole reel, when the reel buffer cut it
+  std::vector<std::string_view> before, after;
+};
+
+KeptLines keptLines(const EDLLINE& line) {
+  KeptLines k;
+  std::string_view text = boundedText(line.extraText, kExtraMax);
+  // A buffer filled to the end may hold a line cut short: it is left out.
+  if (text.size() == kExtraMax && text.back() != '\n') text = text.substr(0, text.rfind('\n') + 1);
+  bool keyReel = line.keyKind != 0, reel = line.longReel != 0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view l = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (keyReel) {
+      k.keyReel = l;
+      keyReel = false;
+    } else if (reel) {
+      k.reel = l;
+      reel = false;
+    } else if (!l.empty()) {
+      (l.substr(0, 6) == "SPLIT:" ? k.before : k.after).push_back(l);
+    }
+  }
+  return k;
+}
+
+// One field's event of a line.
+struct FieldEvent {
+  std::string_view channel;
+  unsigned named[2];  // the channels the field's text names
+  unsigned masks[3];  // the channels the event carries
+  bool first;         // the first field of its line
+};
+
+std::string hexWord(unsigned v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) s.push_back(digits[v >> shift & 0xF]);
+  return s;
 }
 
 // The comment lines of an event: names and comment as the options allow,
 // then what the standard fields could not hold exactly.
-void emitComments(CmxWriter& w, const EDLLINE& line, std::string_view name,
-                  const LastEvent* outgoing) {
-  bool isTransition = line.transition == 'W';
-  std::string_view reel = boundedText(line.reel, kReelMax);
+// The clip's reel: the whole one when the line record's buffer cut it.
+std::string_view lineReel(const EDLLINE& line, const KeptLines& kept) {
+  return line.longReel && !kept.reel.empty() ? kept.reel : boundedText(line.reel, kReelMax);
+}
+
+void emitComments(CmxWriter& w, const EDLLINE& line, const FieldEvent& f, std::string_view name,
+                  const LastEvent* outgoing, bool isTransition, const KeptLines& kept) {
+  std::string_view reel = lineReel(line, kept);
   std::string_view comment = boundedText(line.comment, kCommentMax);
   std::string_view shortName = boundedText(line.clipName, kClipNameMax);
-  const EdlChannelField& channel = edlChannelFieldFor(line.videoMask, line.audioMask);
-  std::string reelText = reelField(reel);
+  const std::string reelText = reelField(reel, w.reelWidth);
   bool withNames = !(line.optionWord & TCS_EDL_NO_CLIP_NAME);
   if (withNames) {
     if (isTransition) {
@@ -174,60 +364,120 @@ void emitComments(CmxWriter& w, const EDLLINE& line, std::string_view name,
   if (!comment.empty() && !(line.optionWord & TCS_EDL_NO_COMMENT))
     emitComment(w, kEdlComment, comment);
   if (withNames && !shortName.empty()) emitComment(w, kEdlTcsShortName, shortName);
-  if (!reel.empty() && (reelText != reel || reelText == kEdlNoReel || reelText == kEdlBlackReel))
+  const bool blackFade = reelText == kEdlBlackReel && isTransition;
+  if (!reel.empty() &&
+      (reelText != reel || reelText == kEdlNoReel || (reelText == kEdlBlackReel && !blackFade)))
     emitComment(w, kEdlTcsReel, reel);
-  if (channel.videoMask != line.videoMask || channel.audioMask != line.audioMask ||
-      line.thirdMask != 0) {
-    char buf[96];
-    int n = std::snprintf(buf, sizeof buf, "V=0x%08X A=0x%08X", line.videoMask, line.audioMask);
-    if (line.thirdMask != 0) std::snprintf(buf + n, sizeof buf - n, " T=0x%08X", line.thirdMask);
-    emitComment(w, kEdlTcsChannels, buf);
+  if (line.keyKind && reelField(kept.keyReel, w.reelWidth) != kept.keyReel && !kept.keyReel.empty())
+    emitComment(w, kEdlTcsKeyReel, kept.keyReel);
+  if (f.masks[0] != f.named[0] || f.masks[1] != f.named[1] || f.masks[2] != 0) {
+    std::string v = "V=" + hexWord(f.masks[0]) + " A=" + hexWord(f.masks[1]);
+    if (f.masks[2] != 0) v += " T=" + hexWord(f.masks[2]);
+    emitComment(w, kEdlTcsChannels, v);
   }
+  // A clip whose own source points differ from the list's (a speed change,
+  // no source timecode) and that lost its head: its own source in, so that
+  // this reader lays it exactly as it was.
+  if (line.hasListSource && line.srcIn != line.listSrcIn)
+    emitComment(w, kEdlTcsSourceIn, std::to_string(line.srcIn));
   // The effect fields that the standard fields do not carry exactly.
   bool exactEffect = isTransition ? line.effectType <= kFieldMax && line.effectDuration <= kFieldMax
                                   : line.effectType == 0 && line.effectDuration == 0;
-  if (!exactEffect) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "TYPE=%u DURATION=%u", line.effectType, line.effectDuration);
-    emitComment(w, kEdlTcsEffect, buf);
-  }
+  if (!exactEffect)
+    emitComment(w, kEdlTcsEffect,
+                "TYPE=" + std::to_string(line.effectType) +
+                    " DURATION=" + std::to_string(line.effectDuration));
+  for (std::string_view l : kept.after) emit(w, lineSafe(l));
 }
 
-void writeEvent(CmxWriter& w, const EDLLINE& line) {
-  w.eventNumber = w.eventNumber % kEdlMaxEventNumber + 1;  // 999 wraps to 001
+// The event number of a field's event: the list's own number while the
+// numbers still rise, else the next one (999 wraps to 001).
+unsigned nextEventNumber(const CmxWriter& w, const EDLLINE& line, bool first) {
+  if (first && line.eventNumber > w.eventNumber && line.eventNumber <= kEdlMaxEventNumber)
+    return line.eventNumber;
+  return w.eventNumber % kEdlMaxEventNumber + 1;
+}
 
-  std::string_view reel = boundedText(line.reel, kReelMax);
-  std::string_view name = boundedText(line.nameText, kNameMax);
-  const unsigned masks[3] = {line.videoMask, line.audioMask, line.thirdMask};
-  const EdlChannelField& channel = edlChannelFieldFor(line.videoMask, line.audioMask);
-  std::string reelText = reelField(reel);
+void writeFieldEvent(CmxWriter& w, const EDLLINE& line, const FieldEvent& f,
+                     const KeptLines& kept) {
+  w.eventNumber = nextEventNumber(w, line, f.first);
+  std::string_view reel = lineReel(line, kept);
+  std::string_view name = trimRight(boundedText(line.nameText, kNameMax));
+  const std::string reelText = reelField(reel, w.reelWidth);
+  const unsigned srcIn = line.hasListSource ? line.listSrcIn : line.srcIn;
+  const unsigned srcOut = line.hasListSource ? line.listSrcOut : line.srcOut;
 
-  bool isTransition = line.transition == 'W';
-  std::string transition = "C", duration;
+  for (std::string_view l : kept.before) emit(w, lineSafe(l));
+  const bool isTransition = hasTransition(line);
   std::shared_ptr<const LastEvent> outgoing;
   if (isTransition) {
-    transition = transitionField(line.effectType);
-    char dur[8];
-    std::snprintf(dur, sizeof dur, "%03u", std::min(line.effectDuration, kFieldMax));
-    duration = dur;
-    outgoing = commonLast(w, masks);
+    outgoing = commonLast(w, f.masks);
     if (outgoing && outgoing->recOut != line.recIn) outgoing = nullptr;
     // The outgoing side: the clip that ends here, or black.
     if (outgoing)
-      emitEventLine(w, outgoing->reelField, channel.text, "C", "", outgoing->srcOut,
+      emitEventLine(w, outgoing->reelField, f.channel, "C", false, 0, outgoing->srcOut,
                     outgoing->srcOut, line.recIn, line.recIn);
     else
-      emitEventLine(w, kEdlBlackReel, channel.text, "C", "", 0, 0, line.recIn, line.recIn);
+      emitEventLine(w, kEdlBlackReel, f.channel, "C", false, 0, 0, 0, line.recIn, line.recIn);
+    emitEventLine(w, reelText, f.channel, transitionField(line.effectType), true,
+                  std::min(line.effectDuration, kFieldMax), srcIn, srcOut, line.recIn, line.recOut);
+  } else {
+    emitEventLine(w, reelText, f.channel, line.keyKind ? "KB" : "C", false, 0, srcIn, srcOut,
+                  line.recIn, line.recOut);
   }
-  emitEventLine(w, reelText, channel.text, transition, duration, line.srcIn, line.srcOut,
-                line.recIn, line.recOut);
-
-  emitComments(w, line, name, outgoing.get());
+  if (line.speedRate) emitSpeedLine(w, reelText, line.speedTenths, line.speedTc);
+  if (line.keyKind) {
+    const unsigned length = line.recOut - line.recIn;
+    emitEventLine(w, reelField(kept.keyReel, w.reelWidth), f.channel,
+                  line.keyKind == 'O' ? "KO" : "K", true, std::min(line.keyDuration, kFieldMax),
+                  line.keySrcIn, line.keySrcIn + length, line.recIn, line.recOut);
+  }
+  emitComments(w, line, f, name, outgoing.get(), isTransition, kept);
 
   auto last = std::make_shared<const LastEvent>(
-      LastEvent{reelText, std::string(name), line.srcOut, line.recOut});
+      LastEvent{reelText, std::string(name), srcOut, line.recOut});
   for (unsigned slot = 0; slot < TCS_MAX_CHANNELS; ++slot)
-    if (masks[slot / 32] >> (slot % 32) & 1) w.last[slot] = last;
+    if (f.masks[slot / 32] >> (slot % 32) & 1) w.last[slot] = last;
+}
+
+// Whether two-digit hours show every frame of a line at the list's rate
+// (frames past the last one are written as the last one).
+bool fitsTimecodes(const CmxWriter& w, const EDLLINE& line) {
+  const unsigned length = line.recOut - line.recIn;
+  const unsigned srcOut = line.hasListSource ? line.listSrcOut : line.srcOut;
+  const unsigned keyOut = line.keyKind ? line.keySrcIn + length : 0;
+  for (unsigned f : {line.recOut, line.srcOut, srcOut, keyOut, line.speedTc})
+    if (std::min(f, TCS_TC_MAX) >= w.timecodeLimit) return false;
+  return true;
+}
+
+void writeEvent(CmxWriter& w, const EDLLINE& line) {
+  unsigned video = line.videoMask;
+  if (w.videoTrack != 0) {
+    // Another video track's event without audio belongs to another list.
+    video = video >> (w.videoTrack - 1) & 1;
+    if (video == 0 && line.audioMask == 0 && line.thirdMask == 0) return;
+  }
+  const EdlFieldSplit split = edlSplitChannels(video, line.audioMask);
+  const KeptLines kept = keptLines(line);
+  for (size_t i = 0; i < split.count; ++i) {
+    FieldEvent f{split.fields[i],
+                 {split.video[i], split.audio[i]},
+                 {split.video[i], split.audio[i], 0},
+                 i == 0};
+    if (i == 0) {
+      // Channels no field names ride with the first event, in a comment.
+      f.masks[0] |= split.restVideo;
+      f.masks[1] |= split.restAudio;
+      f.masks[2] = line.thirdMask;
+    }
+    writeFieldEvent(w, line, f, kept);
+  }
+  if (split.count == 0) {
+    // No channel has a field: a "V" event whose comment names the channels.
+    FieldEvent f{"V", {1, 0}, {split.restVideo, split.restAudio, line.thirdMask}, true};
+    writeFieldEvent(w, line, f, kept);
+  }
 }
 
 // Creates a file of a new name beside `path`.
@@ -259,6 +509,15 @@ EDLHANDLE cmxOpen(const char* path, unsigned access, unsigned disposition,
   w->path = path;
   w->fps = fps;
   w->dropFrame = edlUsesDropFrame(fps, opt.dropFrame != 0);
+  w->timecodeLimit = edlTimecodeLimit(fps, w->dropFrame);
+  if (opt.reelWidth != 0) {
+    const unsigned* widths = std::begin(kEdlReelWidths);
+    if (std::find(widths, std::end(kEdlReelWidths), opt.reelWidth) == std::end(kEdlReelWidths))
+      return nullptr;
+    w->reelWidth = opt.reelWidth;
+  }
+  if (opt.videoTrack > kEdlVideoFields) return nullptr;
+  w->videoTrack = opt.videoTrack;
   // The header is built before the file is made: a failed allocation then
   // leaves no temporary file behind.
   std::string title = lineSafe(boundedText(opt.title, sizeof opt.title));
@@ -275,6 +534,9 @@ unsigned cmxWriteLine(EDLHANDLE h, const EDLLINE* line) {
   CmxWriter& w = *static_cast<CmxWriter*>(h);
   // A null line abandons the EDL: the close then discards it.
   if (!line) w.failed = true;
+  if (w.failed) return 1;
+  // A frame past two-digit hours cannot be written: the EDL is abandoned.
+  if (!fitsTimecodes(w, *line)) w.failed = true;
   if (w.failed) return 1;
   try {
     writeEvent(w, *line);

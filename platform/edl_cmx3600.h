@@ -3,11 +3,13 @@
 //
 // An event line is
 //   NNN  REEL____ CHAN_ TRAN DUR SRC-IN SRC-OUT REC-IN REC-OUT
-// with a 3-digit event number, the reel in 8 columns, the channel field in 5,
-// the transition (C, D, Wnnn) in 4 and the transition length in 3 (blank for
-// a cut). Outs are exclusive. Comment lines beginning "* TCS " carry what the
-// standard fields cannot say, so that this library's reader restores the
-// event exactly; other readers ignore them.
+// with a 3-digit event number, the reel in 8 columns (32 or 128 on
+// request), the channel field in 5, the transition (C, D, Wnnn, KB, K, KO)
+// in 4 and the transition length in 3 (blank for a cut). Outs are
+// exclusive. An "M2" line after it gives a speed change. Comment lines
+// beginning "* TCS " carry what the standard fields cannot say, so that
+// this library's reader restores the event exactly; other readers ignore
+// them.
 #ifndef TCSPACE_PLATFORM_EDL_CMX3600_H
 #define TCSPACE_PLATFORM_EDL_CMX3600_H
 
@@ -32,8 +34,32 @@ const EdlChannelField& edlChannelFieldFor(unsigned videoMask, unsigned audioMask
 // The field of that text, or null.
 const EdlChannelField* edlFindChannelField(std::string_view text);
 
+// Channels a field names beyond the standard ones: V2-V4 (video bits 1-3)
+// and A5-A16 (audio bits 4-15); "An" and "Vn" name channel n.
+constexpr unsigned kEdlVideoFields = 4;
+constexpr unsigned kEdlAudioFields = 16;
+
+enum class EdlChannelParse { Ok, NoSlot, Malformed };
+// Reads a channel field: the standard fields, "Vn" (n 1-4), "An" (n 1-16)
+// and combinations joined by '/'. NoSlot for a field that names a channel
+// with no slot here ("NONE", "A17" and up); Malformed for any other text
+// (also "V5" and up).
+EdlChannelParse edlParseChannel(std::string_view text, unsigned& videoMask, unsigned& audioMask);
+
+// The fields that name the masks exactly, one event each: the combined
+// fields where they fit, then one field per channel. `rest` receives the
+// bits that no field names (video 5 and up, audio 17 and up).
+struct EdlFieldSplit {
+  const char* fields[kEdlVideoFields + kEdlAudioFields];
+  unsigned video[kEdlVideoFields + kEdlAudioFields];
+  unsigned audio[kEdlVideoFields + kEdlAudioFields];
+  size_t count = 0;
+  unsigned restVideo = 0, restAudio = 0;
+};
+EdlFieldSplit edlSplitChannels(unsigned videoMask, unsigned audioMask);
+
 constexpr unsigned kEdlMaxEventNumber = 999;
-constexpr size_t kEdlReelWidth = 8;
+constexpr size_t kEdlReelWidth = 8;          // the standard reel field
 constexpr const char* kEdlNoReel = "AX";     // reel field of a clip without reel
 constexpr const char* kEdlBlackReel = "BL";  // black
 
@@ -45,5 +71,10 @@ constexpr std::string_view kEdlTcsShortName = "* TCS SHORT NAME: ";
 constexpr std::string_view kEdlTcsReel = "* TCS REEL: ";
 constexpr std::string_view kEdlTcsChannels = "* TCS CHANNELS: ";
 constexpr std::string_view kEdlTcsEffect = "* TCS EFFECT: ";
+constexpr std::string_view kEdlTcsKeyReel = "* TCS KEY REEL: ";
+constexpr std::string_view kEdlTcsSourceIn = "* TCS SOURCE IN: ";
+
+// Reel field widths the writer offers; the default is the standard 8.
+constexpr unsigned kEdlReelWidths[] = {8, 32, 128};
 
 #endif  // TCSPACE_PLATFORM_EDL_CMX3600_H

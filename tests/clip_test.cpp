@@ -30,6 +30,20 @@ void fill(CClip& c) {
   c.SetName("Interview take 3");
   c.SetComment("a comment");
   c.SetReel("REEL01");
+  // What the clip kept of an EDL.
+  c.edlEvent = 7;
+  c.edlLength = 50;
+  c.edlSrcIn = 10;
+  c.edlSrcOut = 90;
+  c.edlSrcBase = 10;
+  c.edlSpeed = 480;
+  c.edlSpeedRate = 30;
+  c.edlSpeedTc = 10;
+  c.edlKey = 'K';
+  c.edlKeyDuration = 5;
+  c.edlKeySrcIn = 300;
+  c.SetEdlKeyReel("FG01");
+  c.SetEdlKept("* LOC: 00:00:01:00 RED\n");
 }
 
 void expectSameContents(const CClip& a, const CClip& b) {
@@ -46,8 +60,20 @@ void expectSameContents(const CClip& a, const CClip& b) {
   EXPECT_EQ(a.srcLast, b.srcLast);
   EXPECT_EQ(a.videoMask, b.videoMask);
   EXPECT_EQ(a.audioMask, b.audioMask);
-  const char* const texts[][2] = {
-      {a.clipName, b.clipName}, {a.nameText, b.nameText}, {a.comment, b.comment}, {a.reel, b.reel}};
+  EXPECT_EQ(a.edlEvent, b.edlEvent);
+  EXPECT_EQ(a.edlLength, b.edlLength);
+  EXPECT_EQ(a.edlSrcIn, b.edlSrcIn);
+  EXPECT_EQ(a.edlSrcOut, b.edlSrcOut);
+  EXPECT_EQ(a.edlSrcBase, b.edlSrcBase);
+  EXPECT_EQ(a.edlSpeed, b.edlSpeed);
+  EXPECT_EQ(a.edlSpeedRate, b.edlSpeedRate);
+  EXPECT_EQ(a.edlSpeedTc, b.edlSpeedTc);
+  EXPECT_EQ(a.edlKey, b.edlKey);
+  EXPECT_EQ(a.edlKeyDuration, b.edlKeyDuration);
+  EXPECT_EQ(a.edlKeySrcIn, b.edlKeySrcIn);
+  const char* const texts[][2] = {{a.clipName, b.clipName},     {a.nameText, b.nameText},
+                                  {a.comment, b.comment},       {a.reel, b.reel},
+                                  {a.edlKeyReel, b.edlKeyReel}, {a.edlKept, b.edlKept}};
   for (const auto& t : texts) {
     ASSERT_EQ(t[0] == nullptr, t[1] == nullptr);
     if (t[0]) {
@@ -71,6 +97,12 @@ void expectEmpty(const CClip& c) {
   EXPECT_EQ(c.nameText, nullptr);
   EXPECT_EQ(c.comment, nullptr);
   EXPECT_EQ(c.reel, nullptr);
+  EXPECT_EQ(c.edlEvent | c.edlLength | c.edlSrcIn | c.edlSrcOut | c.edlSrcBase | c.edlSpeedRate |
+                c.edlSpeedTc | c.edlKey | c.edlKeyDuration | c.edlKeySrcIn,
+            0u);
+  EXPECT_EQ(c.edlSpeed, 0);
+  EXPECT_EQ(c.edlKeyReel, nullptr);
+  EXPECT_EQ(c.edlKept, nullptr);
 }
 
 TEST(Clip, NewClipIsEmptyAndUnlisted) {
@@ -224,6 +256,48 @@ TEST(Clip, GetStringWritesAtMostMaxCharactersAndAZero) {
     std::vector<char> dst(k.max + 1, '#');
     c.GetString(dst.data(), k.text, k.max);
     EXPECT_STREQ(dst.data(), k.expected) << k.max;
+  }
+}
+
+// The source points an event line gives a clip, as it was read and after
+// its head or tail was cut.
+TEST(Clip, ListSourceFollowsTheFramesTheHeadLost) {
+  struct Case {
+    const char* what;
+    unsigned srcIn, length;  // the clip now
+    unsigned listLength, listIn, listOut;
+    int speed;  // tenths of a frame per second at 30 fps; 0 with no speed
+    bool hasSpeed;
+    unsigned in, out, speedTc, frameAt5;  // frameAt5: source frame 5 frames in
+  } cases[] = {
+      {"a clip from no list", 100, 30, 0, 0, 0, 0, false, 100, 130, 100, 105},
+      {"as read: the list's points", 100, 30, 30, 100, 160, 600, true, 100, 160, 100, 110},
+      {"20 fps, head cut by 9", 109, 21, 30, 100, 120, 200, true, 106, 120, 106, 109},
+      {"a freeze, head cut by 10", 510, 20, 30, 500, 501, 0, true, 500, 501, 500, 500},
+      {"reverse at -30", 1010, 20, 30, 1000, 970, -300, true, 990, 970, 990, 985},
+      {"no source timecode, cut", 10, 20, 30, 0, 0, 0, false, 0, 0, 0, 0},
+      {"source half the record, cut", 110, 20, 30, 100, 115, 0, false, 105, 115, 105, 107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CClip clip;
+    clip.start = 1000;
+    clip.srcIn = c.srcIn;
+    clip.length = c.length;
+    clip.srcOut = c.srcIn + c.length;
+    clip.edlLength = c.listLength;
+    clip.edlSrcIn = c.listIn;
+    clip.edlSrcOut = c.listOut;
+    clip.edlSrcBase = c.listIn;
+    clip.edlSpeed = c.speed;
+    clip.edlSpeedRate = c.hasSpeed ? 30 : 0;
+    clip.edlSpeedTc = c.listIn;
+    unsigned in = 0, out = 0, tc = 0;
+    clip.GetListSource(&in, &out, &tc);
+    EXPECT_EQ(in, c.in);
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(tc, c.speedTc);
+    EXPECT_EQ(clip.SourceFrameAt(1005), c.frameAt5);
   }
 }
 

@@ -75,7 +75,8 @@ std::vector<EdlEvent> goldenEvents() {
       withEffect(event(450, 0, 90, 1, 0, "TAPE03", "", "Wipe in"), 1, 15),
       event(540, 60, 60, 1, 1, "", "NoReel", "no reel here"),
       event(0, 0, 600, 0, 3, "MUSIC", "Score"),
-      event(600, 10, 30, 5, 1, "CAM B 2"),
+      event(600, 10, 30, 1, 1, "CAM B 2"),  // V1, V3 and A1: "B" and "V3"
+      event(600, 10, 30, 4, 0, "CAM B 2"),
       withEffect(event(1000, 100, 45, 1, 0, "LONGREELNAME01"), 22, 20),
       fx,
       event(2000, 0, 10, 1, 0, "R9"),
@@ -101,6 +102,17 @@ TEST(EdlReader, CrlfReadsAsLf) {
   expectSameEvents(parseOk(crlf), goldenEvents());
 }
 
+TEST(EdlReader, AByteOrderMarkBeforeTheTitleIsSkipped) {
+  EdlParseInfo info;
+  auto events = parseOk(
+      "\xEF\xBB\xBFTITLE: MARKED\n"
+      "001  R        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n",
+      30, false, &info);
+  EXPECT_EQ(info.title, "MARKED");
+  EXPECT_TRUE(info.notes.empty());
+  EXPECT_EQ(events.size(), 1u);
+}
+
 TEST(EdlReader, OtherToolsLines) {
   const std::string text =
       "TITLE: OTHER\n"
@@ -119,15 +131,22 @@ TEST(EdlReader, OtherToolsLines) {
   auto events = parseOk(text, 30, false, &info);
   EXPECT_TRUE(info.dropFrame);
   unsigned hour = 107892;  // one hour of 29.97 drop-frame
-  std::vector<EdlEvent> want = {
-      event(0, hour, 150, 1, 0, ""),
-      event(150, 0, 30, 0, 1, "REEL2"),
-      withEffect(event(240, 0, 30, 1, 2, "", "", "one\ntwo"), 0, 10),
-  };
+  EdlEvent fast = event(0, hour, 150, 1, 0, "");
+  fast.kept = "* SOURCE FILE: whatever\n";
+  fast.speedTenths = 500;
+  fast.speedRate = 30;
+  fast.speedTc = hour;
+  fast.listLength = 150;
+  fast.listSrcIn = hour;
+  fast.listSrcOut = hour + 150;
+  EdlEvent split = withEffect(event(240, 0, 30, 1, 2, "", "", "one\ntwo"), 0, 10);
+  split.kept = "SPLIT:    AUDIO DELAY=  00:00:00:05\n";
+  std::vector<EdlEvent> want = {fast, event(150, 0, 30, 0, 1, "REEL2"), split};
   expectSameEvents(events, want);
   std::vector<unsigned> noteLines;
   for (const EdlNote& n : info.notes) noteLines.push_back(n.line);
-  EXPECT_EQ(noteLines, (std::vector<unsigned>{6, 7, 9, 8}));  // M2, key, SPLIT, black
+  // The comment before any event, the key background without a key, black.
+  EXPECT_EQ(noteLines, (std::vector<unsigned>{3, 7, 8}));
 }
 
 TEST(EdlReader, FromClipNameOfATransitionNamesTheOutgoingClip) {
@@ -156,8 +175,17 @@ TEST(EdlReader, BrokenInputsGiveLineAndMessage) {
       {"001  R V\n", 1, "truncated event line"},
       {ok + "002  R V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00 00:00:01:00\n", 2,
        "extra fields in event line"},
-      {ok + "002  R V9 C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 2,
-       "unknown channel 'V9'"},
+      {ok + "002  R X9 C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 2,
+       "unknown channel 'X9'"},
+      {ok + "002  R V/Q C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 2,
+       "unknown channel 'V/Q'"},
+      {"001  R V D 12345 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
+       "bad transition duration '12345'"},
+      {ok + "M2   R  fast  00:00:00:00\n", 2, "bad M2 speed 'fast'"},
+      {ok + "M2   R  050.0\n", 2, "bad M2 line"},
+      {ok + "AUD  5\n", 2, "bad AUD line"},
+      {"just some text\nand more\n", 0, "no EDL events"},
+      {"", 0, "no EDL events"},
       {"001  R V X 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1, "unknown transition 'X'"},
       {"001  R V D 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n", 1,
        "missing transition duration"},
@@ -239,6 +267,34 @@ TEST(EdlTimecode, SemicolonMarksDropFrame) {
 
 class EdlRoundTrip : public ::testing::TestWithParam<unsigned> {};
 
+std::string trimmedRight(const std::string& s) {
+  size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// The events the writer wrote for one line, one per channel field, as one
+// event with all their channels.
+std::vector<EdlEvent> mergedFields(const std::vector<EdlEvent>& events) {
+  std::vector<EdlEvent> out;
+  for (const EdlEvent& e : events) {
+    if (!out.empty()) {
+      EdlEvent& last = out.back();
+      EdlEvent probe = e;
+      probe.videoMask = last.videoMask;
+      probe.audioMask = last.audioMask;
+      probe.thirdMask = last.thirdMask;
+      if (probe.sameAs(last)) {
+        last.videoMask |= e.videoMask;
+        last.audioMask |= e.audioMask;
+        last.thirdMask |= e.thirdMask;
+        continue;
+      }
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
 std::string randomText(std::mt19937& rng, size_t maxLen) {
   static const char chars[] = "abcXYZ019 _-.:*/'";
   std::string s(std::uniform_int_distribution<size_t>(0, maxLen)(rng), ' ');
@@ -314,12 +370,15 @@ TEST_P(EdlRoundTrip, WriterOutputReadsBackAsTheSameEvents) {
     e.videoMask = line->videoMask;
     e.audioMask = line->audioMask;
     e.thirdMask = line->thirdMask;
-    // Leading blanks of texts survive; the reel field would lose blanks but its comment keeps them.
-    e.reel = reel;
-    e.nameText = name;
-    e.comment = comment;
-    e.clipName = shortName;
-    e.transition = line->transition;
+    // Names lose their outer blanks, the other texts their trailing ones;
+    // the reel field would lose blanks but its comment keeps them.
+    e.reel = trimmedRight(reel);
+    e.nameText = trimmedRight(name.substr(std::min(name.find_first_not_of(' '), name.size())));
+    e.comment = trimmedRight(comment);
+    e.clipName = trimmedRight(shortName);
+    // A wipe code with a length is written as a wipe, whatever the letter.
+    const bool wipe = line->effectType >= 1 && line->effectType <= 999 && line->effectDuration;
+    e.transition = wipe ? 'W' : line->transition;
     e.effectType = line->effectType;
     e.effectDuration = line->effectDuration;
     want.push_back(e);
@@ -330,7 +389,7 @@ TEST_P(EdlRoundTrip, WriterOutputReadsBackAsTheSameEvents) {
   auto got = parseOk(readFile(path), fps, false, &info);
   fs::remove(path);
   EXPECT_EQ(info.dropFrame, drop);
-  expectSameEvents(got, want);
+  expectSameEvents(mergedFields(got), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, EdlRoundTrip, ::testing::Range(1u, 41u));

@@ -145,10 +145,12 @@ TEST_F(EdlWriterTest, ChannelFields) {
     const char* field;
     bool exactComment;  // a TCS CHANNELS comment is written
   } cases[] = {
-      {1, 0, "V", false},    {0, 1, "A", false},   {0, 2, "A2", false},  {0, 4, "A3", false},
-      {0, 8, "A4", false},   {0, 3, "AA", false},  {1, 1, "B", false},   {1, 2, "A2/V", false},
-      {1, 3, "AA/V", false}, {2, 0, "V", true},    {3, 0, "V", true},    {0, 0x10, "A", true},
-      {0, 5, "A", true},     {1, 7, "AA/V", true}, {0, 0xC, "A3", true}, {0x80000001, 0, "V", true},
+      {1, 0, "V", false},        {0, 1, "A", false},         {0, 2, "A2", false},
+      {0, 4, "A3", false},       {0, 8, "A4", false},        {0, 3, "AA", false},
+      {1, 1, "B", false},        {1, 2, "A2/V", false},      {1, 3, "AA/V", false},
+      {2, 0, "V2", false},       {3, 0, "V", false},         {0, 0x10, "A5", false},
+      {0, 5, "A", false},        {1, 7, "AA/V", false},      {0, 0xC, "A3", false},
+      {0, 0x8000, "A16", false}, {0x80000001, 0, "V", true}, {0, 0x10000, "V", true},
       {0, 0, "V", true},
   };
   for (const auto& c : cases) {
@@ -204,7 +206,8 @@ TEST_F(EdlWriterTest, EffectFieldsBeyondTheStandardFieldsGoIntoAComment) {
       {'W', 500, 20, "W500 020", nullptr},
       {'W', 1000, 20, "D    020", "* TCS EFFECT: TYPE=1000 DURATION=20\n"},
       {'W', 3, 1500, "W003 999", "* TCS EFFECT: TYPE=3 DURATION=1500\n"},
-      {'C', 9, 10, "C       ", "* TCS EFFECT: TYPE=9 DURATION=10\n"},
+      {'C', 9, 10, "W009 010", nullptr},  // a wipe code with a length is a wipe, named or not
+      {'C', 9, 0, "C       ", "* TCS EFFECT: TYPE=9 DURATION=0\n"},
       {'C', 0, 0, "C       ", nullptr},
   };
   for (const auto& c : cases) {

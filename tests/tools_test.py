@@ -61,16 +61,19 @@ class ShowTest(unittest.TestCase):
     def test_events_carry_the_lists_own_numbers_and_lanes(self):
         programme = os.path.join(PROGRAMME_DIR, "programme.edl")
         clips = show_json(programme)["clips"]
-        # 20 events; event 016 has two lines of different lengths.
-        self.assertEqual(sorted({c["event"] for c in clips}), list(range(1, 21)))
-        self.assertEqual([c["channels"] for c in clips if c["event"] == 16], [["V1"], ["A1", "A2"]])
+        # 23 events; the music of events 003/004 and 014/015 is one clip on
+        # A3 and A4, shown once under the first number; event 018/019 is one
+        # clip of different lengths on V1 and A1-A2.
+        numbers = [n for n in range(1, 24) if n not in (4, 15)]
+        self.assertEqual(sorted({c["event"] for c in clips}), numbers)
+        self.assertEqual([c["channels"] for c in clips if c["event"] == 3], [["A3", "A4"]])
+        self.assertEqual([c["channels"] for c in clips if c["event"] in (18, 19)],
+                         [["V1"], ["A1", "A2"]])
         r = run("show", programme)
-        self.assertIn("20 events, 30 fps", r.stdout)
-        self.assertRegex(r.stdout, r"\n10 +V1,A1,A2 +01:00:40:00  01:00:52:00 ")
+        self.assertIn("21 events, 30 fps", r.stdout)
+        self.assertRegex(r.stdout, r"\n11 +V1,A1,A2 +01:00:40:00  01:00:52:00 ")
 
-    # The list numbers its events 10, 20, 30. The reader keeps no event
-    # numbers of its own yet: the tool numbers clips by their place in the list.
-    @unittest.expectedFailure
+    # The list numbers its events 10, 20, 30: shown as the list numbers them.
     def test_numbers_that_are_not_the_places_in_the_list(self):
         self.assertEqual([c["event"] for c in show_json("numbered.edl")["clips"]], [10, 20, 30])
 
@@ -719,7 +722,7 @@ def tc(frames, fps=30):
 
 class BadInputTest(TempDirTest):
     CASES = [
-        ("bad_channel.edl", "bad_channel.edl:5: unknown channel 'V9'"),
+        ("bad_channel.edl", "bad_channel.edl:5: unknown channel 'X9'"),
         ("bad_timecode.edl", "bad_timecode.edl:6:"),
         ("missing.edl", "missing.edl: cannot read"),
     ]

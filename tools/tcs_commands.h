@@ -14,6 +14,7 @@
 struct ShowRequest {
   std::string file;
   bool json = false;
+  bool strict = false;  // the reader's notes are errors
   std::string fps = "30";
 };
 int runShow(const ShowRequest& req, std::ostream& out);
@@ -33,6 +34,7 @@ struct AtRequest {
   std::string channel = "V1";
   std::string find = "exact";
   bool json = false;
+  bool strict = false;
   std::string fps = "30";
 };
 int runAt(const AtRequest& req, std::ostream& out);
@@ -44,7 +46,9 @@ struct EditRequest {
   std::string script;   // or a file of edit lines
   std::string channels;
   std::string fps = "30";
-  bool dryRun = false, json = false, force = false;
+  bool dryRun = false, json = false, force = false, strict = false;
+  unsigned reelWidth = 8;  // reel columns of the written list: 8, 32 or 128
+  bool perTrack = false;   // one list per video channel: OUT.V1.edl, ...
 };
 int runEdit(const EditRequest& req, std::ostream& out);
 
@@ -54,7 +58,7 @@ struct RecordRequest {
   unsigned command = 0;
   std::string flags, in, out, position, masks, query, subCode, text;
   std::string fps = "30";
-  bool force = false;
+  bool force = false, strict = false;
 };
 int runRecord(const RecordRequest& req, std::ostream& out);
 
@@ -66,7 +70,7 @@ void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
 struct RenderRequest {
   std::string file, output, from, to;
   std::string fps = "30";
-  bool force = false;
+  bool force = false, strict = false;
 };
 int runRender(const RenderRequest& req, std::ostream& out);
 struct RenderRange {

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "editor.h"
 #include "tcs_commands.h"
+#include "tcs_convert.h"
 
 void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
                      const ChannelMasks& channels, bool ripple) {
@@ -57,8 +59,9 @@ int runEdit(const EditRequest& req, std::ostream& out) {
       req.channels.empty() ? allChannels() : parseChannelList(req.channels);
   const std::vector<std::pair<std::string, EditCommand>> edits = editsOf(req);
 
+  checkReelWidth(req.reelWidth);
   Session session(timecodeMode(req.fps));
-  session.load(req.file);
+  session.load(req.file, req.strict);
   Editor editor(session, channels);
   std::vector<EditReport> reports;
   for (const auto& [where, command] : edits) {
@@ -70,7 +73,11 @@ int runEdit(const EditRequest& req, std::ostream& out) {
     }
   }
   const bool write = !req.dryRun;
-  if (write) session.writeEdl(req.output);
+  std::ostringstream written;
+  if (write && req.perTrack)
+    session.writeEdlPerTrack(req.output, req.reelWidth, written);
+  else if (write)
+    session.writeEdl(req.output, {req.reelWidth, 0});
 
   const TimecodeMode& mode = session.mode();
   if (req.json) {
@@ -84,7 +91,9 @@ int runEdit(const EditRequest& req, std::ostream& out) {
     return kExitOk;
   }
   for (const EditReport& r : reports) printReportText(out, r, mode);
-  if (write)
+  if (write && req.perTrack)
+    out << written.str();
+  else if (write)
     out << "wrote " << req.output << "\n";
   else
     out << "dry run: nothing written\n";
@@ -204,7 +213,7 @@ void printRecord(std::ostream& out, const TCSMODE& m, unsigned result, const Tim
 int runRecord(const RecordRequest& req, std::ostream& out) {
   if (!req.output.empty()) checkOutput(req.file, req.output, OutputKind::Edl, req.force);
   Session session(timecodeMode(req.fps));
-  session.load(req.file);
+  session.load(req.file, req.strict);
   const TimecodeMode& mode = session.mode();
   TCSMODE record;
   tcsInitMode(&record);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "tcs_commands.h"
+#include "tcs_convert.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Options {
   EditRequest edit;
   RecordRequest record;
   RenderRequest render;
+  ConvertRequest convert;
   std::string demoDir;
 };
 
@@ -36,6 +38,21 @@ void addEdl(CLI::App* cmd, std::string& file) {
   cmd->add_option("FILE", file, "CMX 3600 EDL to read")->required();
 }
 
+void addStrict(CLI::App* cmd, bool& strict) {
+  cmd->add_flag("--strict", strict, "treat the reader's notes as errors (exit 2)");
+}
+
+void addReelWidth(CLI::App* cmd, unsigned& reelWidth) {
+  cmd->add_option("--reel-width", reelWidth, "reel columns of the written list: 8, 32 or 128")
+      ->check(CLI::IsMember({8u, 32u, 128u}))
+      ->capture_default_str();
+}
+
+void addPerTrack(CLI::App* cmd, bool& perTrack) {
+  cmd->add_flag("--per-track", perTrack,
+                "one list per video channel that holds clips: OUT.V1.edl, OUT.V2.edl, ...");
+}
+
 void addForce(CLI::App* cmd, bool& force) {
   cmd->add_flag("--force", force, "write even over the input or over a file of another kind");
 }
@@ -45,6 +62,7 @@ Command addShow(CLI::App& app, Options& o) {
   addEdl(cmd, o.show.file);
   cmd->add_flag("--json", o.show.json, "print JSON: one object per clip event");
   addFps(cmd, o.show.fps);
+  addStrict(cmd, o.show.strict);
   return {cmd, [&o] { return runShow(o.show, std::cout); }};
 }
 
@@ -59,6 +77,7 @@ Command addAt(CLI::App& app, Options& o) {
       ->capture_default_str();
   cmd->add_flag("--json", o.at.json, "print JSON");
   addFps(cmd, o.at.fps);
+  addStrict(cmd, o.at.strict);
   return {cmd, [&o] { return runAt(o.at, std::cout); }};
 }
 
@@ -80,6 +99,9 @@ Command addEdit(CLI::App& app, Options& o) {
   cmd->add_option("--name", e.command.name, "overwrite, splice: the new clip's name");
   addForce(cmd, e.force);
   addFps(cmd, e.fps);
+  addStrict(cmd, e.strict);
+  addReelWidth(cmd, e.reelWidth);
+  addPerTrack(cmd, e.perTrack);
   cmd->footer(std::string(kEditVerbsHelp) +
               "\nA refused edit (exit 3) says why and writes nothing; so does a script with "
               "one refused edit.");
@@ -110,6 +132,7 @@ Command addRecord(CLI::App& app, Options& o) {
   cmd->add_option("--text", r.text, "text (from byte 76)");
   addForce(cmd, r.force);
   addFps(cmd, r.fps);
+  addStrict(cmd, r.strict);
   return {cmd, [&o] { return runRecord(o.record, std::cout); }};
 }
 
@@ -122,7 +145,21 @@ Command addRender(CLI::App& app, Options& o) {
   cmd->add_option("--to", r.to, "last timecode shown (default: the end of the last clip)");
   addForce(cmd, r.force);
   addFps(cmd, r.fps);
+  addStrict(cmd, r.strict);
   return {cmd, [&o] { return runRender(o.render, std::cout); }};
+}
+
+Command addConvert(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand(
+      "convert", "read a list and write it again through the library, normalised");
+  ConvertRequest& c = o.convert;
+  cmd->add_option("IN", c.input, "CMX 3600 EDL to read")->required();
+  cmd->add_option("OUT", c.output, "the EDL to write")->required();
+  addFps(cmd, c.fps);
+  addReelWidth(cmd, c.reelWidth);
+  addPerTrack(cmd, c.perTrack);
+  addStrict(cmd, c.strict);
+  return {cmd, [&o] { return runConvert(o.convert, std::cout); }};
 }
 
 Command addDemo(CLI::App& app, Options& o) {
@@ -143,7 +180,8 @@ int main(int argc, char** argv) {
       "Exit codes: 0 success, 1 usage error, 2 bad input, 3 refused edit.");
   Options o;
   const Command commands[] = {addShow(app, o),   addAt(app, o),     addEdit(app, o),
-                              addRecord(app, o), addRender(app, o), addDemo(app, o)};
+                              addRecord(app, o), addRender(app, o), addConvert(app, o),
+                              addDemo(app, o)};
 
   try {
     app.parse(argc, argv);

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "platform/edl_timecode.h"
+#include "tcs_reading.h"
 
 void usageError(std::string message) { throw ToolError{kExitUsage, std::move(message)}; }
 void inputError(std::string message) { throw ToolError{kExitBadInput, std::move(message)}; }
@@ -32,7 +34,7 @@ unsigned channelSlot(unsigned index) {
   return index < kVideoChannels ? index : 32 + (index - kVideoChannels);
 }
 
-unsigned eventNumberOf(const CClip& clip) { return static_cast<unsigned>(clip.id); }
+unsigned eventNumberOf(const CClip& clip) { return clip.edlEvent; }
 
 void TimelineEvent::takeTextsOf(const CClip& clip) {
   event = eventNumberOf(clip);
@@ -229,12 +231,6 @@ std::string withoutLibraryPrefix(const std::string& report) {
   return report.compare(0, kPrefix.size(), kPrefix) == 0 ? report.substr(kPrefix.size()) : report;
 }
 
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  size_t i = s.find_first_not_of(" \t");
-  return i == std::string::npos ? std::string() : s.substr(i);
-}
-
 }  // namespace
 
 Session::Session(TimecodeMode mode) : mode_(mode) {
@@ -260,7 +256,7 @@ void Session::throwReports(std::string_view context) {
   inputError(message);
 }
 
-void Session::load(const std::string& path) {
+void Session::load(const std::string& path, bool strict) {
   // The system's reason for a file that cannot be opened, before the
   // library's own report.
   if (FILE* probe = std::fopen(path.c_str(), "rb"))
@@ -273,20 +269,13 @@ void Session::load(const std::string& path) {
   options.frameRate = mode_.fps;
   options.dropFrame = mode_.dropFrame ? 1 : 0;
   const unsigned r = tcsReadEdl(space_, path.c_str(), &options);
+  printReaderNotes(std::cerr, takeReaderNotes(reports_), strict);
   throwReports(path);
   if (r != 0) inputError(path + ": not read");
-  // The title and the frame count mode, as the header lines give them (the
-  // last FCM line wins, as in the reader).
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.rfind("TITLE:", 0) == 0)
-      title_ = trimmed(line.substr(6));
-    else if (line.rfind("FCM:", 0) == 0)
-      mode_.dropFrame =
-          trimmed(line.substr(4)) == "DROP FRAME" && edlUsesDropFrame(mode_.fps, true);
-  }
+  const ListHeader header = readListHeader(path, mode_.fps);
+  title_ = header.title;
+  // Without an FCM: line the rate's own counting stands (29.97 drop-frame).
+  if (header.hasFcm) mode_.dropFrame = header.dropFrame;
 }
 
 std::vector<TimelineEvent> Session::events() const {
@@ -332,12 +321,16 @@ void Session::setMode(TCSMODE& mode, std::string_view what) {
   }
 }
 
-void Session::writeEdl(const std::string& path) {
+void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
   EDLOPTIONS options;
   std::memset(&options, 0, sizeof options);
   options.format = TCS_EDL_FORMAT_CMX3600;
   options.frameRate = mode_.fps;
   options.dropFrame = mode_.dropFrame ? 1 : 0;
+  options.reelWidth = layout.reelWidth;
+  options.videoTrack = layout.videoTrack;
+  // One state of the timeline, even if a host shares the space.
+  options.optionWord = TCS_EDL_SNAPSHOT;
   std::snprintf(options.title, sizeof options.title, "%s", title_.c_str());
   // Written beside the target and renamed over it, so the target holds its
   // old contents or all of the new ones; opening the temporary file first
@@ -358,6 +351,26 @@ void Session::writeEdl(const std::string& path) {
     std::remove(temp.c_str());
     inputError(path + ": cannot write: " + std::strerror(err));
   }
+  if (layout.videoTrack == 0) noteUpperVideoTracks(space_, path, std::cerr);
+}
+
+void Session::writeEdlPerTrack(const std::string& output, unsigned reelWidth, std::ostream& out) {
+  // V1's list is always written, as it carries the audio also when V1
+  // holds no clips; V2-V4 get a list when they hold clips.
+  for (unsigned track = 1; track <= kVideoChannels; ++track) {
+    const CTCLookup* lookup = space_->lookups[track - 1];
+    if (track > 1 && (!lookup || lookup->entries.empty())) continue;
+    const std::string path = trackListPath(output, track);
+    writeEdl(path, {reelWidth, track});
+    out << "wrote " << path << "\n";
+  }
+}
+
+std::string trackListPath(const std::string& output, unsigned track) {
+  const std::string ext = std::filesystem::path(output).extension().string();
+  const bool edl = ext == ".edl" || ext == ".EDL";
+  const std::string stem = edl ? output.substr(0, output.size() - ext.size()) : output;
+  return stem + ".V" + std::to_string(track) + (edl ? ext : std::string(".edl"));
 }
 
 void writeFileAtomically(const std::string& path, const std::string& text) {

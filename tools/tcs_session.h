@@ -3,6 +3,7 @@
 #ifndef TCSPACE_TOOLS_TCS_SESSION_H
 #define TCSPACE_TOOLS_TCS_SESSION_H
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,9 +88,20 @@ struct TimelineEvent {
   void takeTextsOf(const CClip& clip);
 };
 
-// The event number of the list line that `clip` came from (the EDL reader
-// numbers clips by their place in the list); 0 for a clip not read from one.
+// The event number the list gave the line that `clip` came from; 0 for a
+// clip not read from a list.
 unsigned eventNumberOf(const CClip& clip);
+
+// How a written list is laid out: the reel column width (8, 32 or 128) and
+// the video channel it holds (0: all of them).
+struct EdlLayout {
+  unsigned reelWidth = 8;
+  unsigned videoTrack = 0;
+};
+
+// "NAME.edl" with video channel n gives "NAME.Vn.edl"; a name without ".edl"
+// gets ".Vn.edl" appended.
+std::string trackListPath(const std::string& output, unsigned track);
 
 // A space of the library, opened for one command, with the reports the
 // library makes while the tool uses it.
@@ -102,7 +114,8 @@ class Session {
 
   // Reads an EDL into the space. Throws an input error with the library's
   // reports when it refuses the file. The title and the FCM mode come along.
-  void load(const std::string& path);
+  // The reader's notes go to stderr; with `strict` they are an input error.
+  void load(const std::string& path, bool strict = false);
   // The events of the whole timeline in walk order.
   std::vector<TimelineEvent> events() const;
   // Runs one mode record; throws an input error when the library reports.
@@ -111,7 +124,10 @@ class Session {
   // them itself.
   std::vector<std::string> takeReports() { return std::exchange(reports_, {}); }
   // Writes the timeline as a CMX 3600 EDL; the file is replaced only whole.
-  void writeEdl(const std::string& path);
+  void writeEdl(const std::string& path, const EdlLayout& layout = {});
+  // One list per video channel that holds clips (V1's always, with the
+  // audio): NAME.V1.edl, NAME.V2.edl, ...; prints each path written.
+  void writeEdlPerTrack(const std::string& output, unsigned reelWidth, std::ostream& out);
 
   CTimeCodeSpace* space() const { return space_; }
   const TimecodeMode& mode() const { return mode_; }

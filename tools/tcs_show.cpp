@@ -123,7 +123,7 @@ void printTimelineJson(std::ostream& out, const std::string& file, const std::st
 
 int runShow(const ShowRequest& req, std::ostream& out) {
   Session session(timecodeMode(req.fps));
-  session.load(req.file);
+  session.load(req.file, req.strict);
   const std::vector<TimelineEvent> events = session.events();
   if (req.json) {
     printTimelineJson(out, req.file, session.title(), events, session.mode());
@@ -188,7 +188,7 @@ int runAt(const AtRequest& req, std::ostream& out) {
   if (!parseChannel(req.channel, channel))
     usageError("unknown channel '" + req.channel + "' (use V1-V4 or A1-A16)");
   Session session(timecodeMode(req.fps));
-  session.load(req.file);
+  session.load(req.file, req.strict);
   const TimecodeMode& mode = session.mode();
   const unsigned tc = parseTimecode(req.timecode, mode, "timecode");
   const unsigned slot = channelSlot(channel);
@@ -197,9 +197,13 @@ int runAt(const AtRequest& req, std::ostream& out) {
   const unsigned r = tcsFindClip(session.space(), searchFlags(req.find), tc, &found, slot);
   const bool hasClip = r != TCS_NOT_FOUND && found && onSearchedSide(*found, tc, req.find);
   CClip* covering = nullptr;
-  const unsigned source =
+  const unsigned translated =
       hasClip ? tcsTranslate(session.space(), 0, tc, &covering, slot) : TCS_NOT_FOUND;
-  const bool covers = source != TCS_NOT_FOUND && covering == found;
+  const bool covers = translated != TCS_NOT_FOUND && covering == found;
+  // A clip with a speed change (an "M2" line) shows its source at that
+  // speed; the library's translation counts one source frame per frame.
+  const unsigned source =
+      covers && found->edlSpeedRate != 0 ? found->SourceFrameAt(tc) : translated;
 
   if (req.json) {
     out << "{\"channel\": " << jsonString(channelName(channel))

@@ -307,7 +307,7 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
 int runRender(const RenderRequest& req, std::ostream& out) {
   checkOutput(req.file, req.output, OutputKind::Svg, req.force);
   Session session(timecodeMode(req.fps));
-  session.load(req.file);
+  session.load(req.file, req.strict);
   RenderRange range;
   if (!req.from.empty()) {
     range.hasFrom = true;

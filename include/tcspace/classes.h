@@ -75,6 +75,31 @@ class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
   CClip* next = nullptr;            ///< next clip of the space's list
   CClip* prev = nullptr;            ///< previous clip of the space's list
 
+  // What an EDL read from another system said beyond the fields above, kept
+  // so that writing the clip back loses nothing. All zero (and null) for a
+  // clip that came from no list. Copied by SetClip, reset by ClearClip.
+  unsigned edlEvent = 0;  ///< event number the list gave; 0 when none
+  /// Record length the list gave the event; 0 when the clip's own source
+  /// points are what the list said (the usual case). Set for a speed change
+  /// and for source points that do not span the record length.
+  unsigned edlLength = 0;
+  unsigned edlSrcIn = 0;      ///< source in the list gave (with edlLength)
+  unsigned edlSrcOut = 0;     ///< source out the list gave (with edlLength)
+  unsigned edlSrcBase = 0;    ///< srcIn at which edlSrcIn and edlSrcOut hold
+  int edlSpeed = 0;           ///< "M2" speed in tenths of a frame per second
+  unsigned edlSpeedRate = 0;  ///< frame rate the speed counts in; 0: no "M2"
+  unsigned edlSpeedTc = 0;    ///< source frame of the "M2" line
+  /// Key over this clip, which is the background: 'K' (key in), 'O' ("KO",
+  /// key out) or 0 for none.
+  unsigned edlKey = 0;
+  unsigned edlKeyDuration = 0;  ///< length of the key's fade
+  unsigned edlKeySrcIn = 0;     ///< the foreground's source in
+  char* edlKeyReel = nullptr;   ///< the foreground's reel (owned; null: none)
+  /// Lines the list gave with the event and that no field holds (comments
+  /// such as "* LOC:" or "*ASC_SOP", "SPLIT:" lines), in order, each ending
+  /// in '\n' (owned; null: none). Written back unchanged with the event.
+  char* edlKept = nullptr;
+
   /// The empty clip.
   CClip();
   /// A copy as SetClip makes it (not listed: space, next, prev null).
@@ -99,6 +124,20 @@ class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
   /// Copies `text` (null gives the empty text) into `dst`: at most `max`
   /// characters and a terminating zero, so `dst` needs `max + 1` bytes.
   void GetString(char* dst, const char* text, unsigned long max) const;
+
+  /// Stores a copy of `text` as edlKept (null clears).
+  void SetEdlKept(const char* text);
+  /// Stores a copy of `text` as edlKeyReel (null clears).
+  void SetEdlKeyReel(const char* text);
+  /// The source points an EDL event line gives this clip now, and the
+  /// source frame of its "M2" line. A clip without edlLength gives its own
+  /// srcIn and srcIn + length. Otherwise the list's points as read while
+  /// the clip keeps its record length and head; after a cut or trim they
+  /// follow the frames the head has lost (srcIn - edlSrcBase), at the speed.
+  void GetListSource(unsigned* in, unsigned* out, unsigned* speedTc) const;
+  /// The source frame shown at timeline frame `tc` (from `start`), at the
+  /// clip's speed: a freeze shows one frame, 2x every other frame.
+  unsigned SourceFrameAt(unsigned tc) const;
 };
 
 /// One entry of a channel lookup: a range and the clip that plays there.

@@ -185,16 +185,33 @@ typedef struct EDLLINE {
   unsigned char reserved3[3];  /**< zero */
   uint32_t effectType;         /**< transition code */
   uint32_t effectDuration;     /**< transition length */
-  unsigned char reserved4[64]; /**< zero */
+  /* What the clip kept from an EDL it was read from (CClip's edl* fields),
+   * resolved for this event; all zero for a clip from no list. */
+  uint32_t eventNumber;        /**< the list's event number; 0 when none */
+  uint32_t hasListSource;      /**< nonzero: the event line shows listSrcIn/Out */
+  uint32_t listSrcIn;          /**< source in as the list gives it */
+  uint32_t listSrcOut;         /**< source out as the list gives it */
+  int32_t speedTenths;         /**< "M2" speed in tenths of a frame per second */
+  uint32_t speedRate;          /**< frame rate of speedTenths; 0: no "M2" line */
+  uint32_t speedTc;            /**< source frame of the "M2" line */
+  uint32_t keyKind;            /**< 'K' key in, 'O' key out ("KO"), 0: no key */
+  uint32_t keyDuration;        /**< length of the key's fade */
+  uint32_t keySrcIn;           /**< the key foreground's source in */
+  uint32_t longReel;           /**< nonzero: the reel is longer than reelBuf holds */
+  unsigned char reserved4[20]; /**< zero */
   uint32_t lineConst;          /**< 65520 in every line */
   uint32_t optionWord;         /**< the options record's optionWord */
-  char* extraText;             /**< -> extraTextBuf (left empty) */
-  unsigned char reserved5;     /**< zero */
-  char clipNameBuf[11];        /**< short clip name, at most 10 characters */
-  char nameTextBuf[4099];      /**< clip name, at most 4098 characters */
-  char commentBuf[4609];       /**< comment, at most 4608 characters */
-  char reelBuf[65];            /**< reel, at most 64 characters */
-  char extraTextBuf[4611];     /**< extra text (left empty) */
+  /** -> extraTextBuf: the lines the clip kept from its list (CClip::edlKept),
+   *  each ending in a line feed; preceded, with keyKind set, by one line
+   *  holding the key foreground's reel and then, with longReel set, by one
+   *  line holding the whole reel. */
+  char* extraText;
+  unsigned char reserved5; /**< zero */
+  char clipNameBuf[11];    /**< short clip name, at most 10 characters */
+  char nameTextBuf[4099];  /**< clip name, at most 4098 characters */
+  char commentBuf[4609];   /**< comment, at most 4608 characters */
+  char reelBuf[65];        /**< reel, at most 64 characters */
+  char extraTextBuf[4611]; /**< kept lines, at most 4610 characters */
 } EDLLINE;
 
 #pragma pack(pop)
@@ -223,6 +240,10 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, recOut) == 88, "EDLLINE.recOut");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, transition) == 92, "EDLLINE.transition");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, effectType) == 96, "EDLLINE.effectType");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, effectDuration) == 100, "EDLLINE.effectDuration");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, eventNumber) == 104, "EDLLINE.eventNumber");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, keySrcIn) == 140, "EDLLINE.keySrcIn");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, longReel) == 144, "EDLLINE.longReel");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, reserved4) == 148, "EDLLINE.reserved4");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, lineConst) == 168, "EDLLINE.lineConst");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, optionWord) == 172, "EDLLINE.optionWord");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, extraText) == 176, "EDLLINE.extraText");
@@ -239,6 +260,7 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, extraTextBuf) == 8969, "EDLLINE.extraTextBuf
  *  optional comment line of an event; 0 writes the full standard output. */
 #define TCS_EDL_NO_CLIP_NAME 0x1u /**< no "* FROM CLIP NAME:" line */
 #define TCS_EDL_NO_COMMENT 0x2u   /**< no "* COMMENT:" line */
+#define TCS_EDL_SNAPSHOT 0x4u     /**< hold the space's lock for the whole export */
 
 /** Options of the EDL writer and reader (8528 bytes). A null options pointer
  *  means: CMX 3600, 30 fps non-drop, default title, optionWord 0. */
@@ -247,7 +269,9 @@ typedef struct EDLOPTIONS {
   uint32_t frameRate;            /**< frames per second; 0 means 30 */
   uint32_t dropFrame;            /**< nonzero with rate 30: 29.97 drop-frame */
   char title[256];               /**< TITLE: line; empty gives a default */
-  unsigned char reserved[4020];  /**< zero */
+  uint32_t reelWidth;            /**< reel columns: 8 (also for 0), 32 or 128 */
+  uint32_t videoTrack;           /**< 0: every channel; n: video n only, as "V" */
+  unsigned char reserved[4012];  /**< zero */
   uint32_t optionWord;           /**< copied into every EDLLINE */
   unsigned char reserved2[4236]; /**< zero */
 } EDLOPTIONS;
@@ -256,6 +280,8 @@ TCS_STATIC_ASSERT(sizeof(EDLOPTIONS) == 8528, "EDLOPTIONS is 8528 bytes");
 TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, frameRate) == 4, "EDLOPTIONS.frameRate");
 TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, dropFrame) == 8, "EDLOPTIONS.dropFrame");
 TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, title) == 12, "EDLOPTIONS.title");
+TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, reelWidth) == 268, "EDLOPTIONS.reelWidth");
+TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, videoTrack) == 272, "EDLOPTIONS.videoTrack");
 TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, optionWord) == 4288, "EDLOPTIONS.optionWord");
 
 /* ---- Platform objects that hosts can see ---------------------------------- */

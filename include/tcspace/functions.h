@@ -213,7 +213,9 @@ TCS_API unsigned _tcsAddEdlLine(CTimeCodeSpace* space, const QCLIP* line, uint64
  *  (reported) for a null space or line. */
 TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void* ignored, int restart);
 /** Reads a CMX 3600 EDL (as tcsWriteEdl writes it, or another tool's) and
- *  lays each event with _tcsAddEdlLine, with id = event index + 1. `options`
+ *  lays each event as _tcsAddEdlLine does, with id = event index + 1; what
+ *  the list says beyond the line record (speed, key, kept comment lines,
+ *  its event number) goes into the clips' edl* fields. `options`
  *  may be null; its frameRate (0 = 30) and dropFrame set the timecode mode,
  *  which an FCM line of the file overrides. The whole file is read and
  *  parsed first: a file that cannot be read or parsed changes nothing.
@@ -222,7 +224,11 @@ TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void* ignore
  *  error; for a file that cannot be opened or read, the platform's last
  *  error code (errno). Each failure is reported once: "TCSpace(0x...)" for
  *  a null space or path, else "TCSpace: PATH:LINE: message" for an error on
- *  a line of the file and "TCSpace: PATH: message" otherwise. (Extension.) */
+ *  a line of the file and "TCSpace: PATH: message" otherwise; a file with no
+ *  event and neither a TITLE: nor an FCM: line is "no EDL events". Every
+ *  line the reader skips and every event it changes or drops is reported as
+ *  a warning "TCSpace: PATH:LINE: note: text", and the result stays 0.
+ *  (Extension.) */
 TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options);
 
 /* ---- Error output ---------------------------------------------------------- */

@@ -1,0 +1,82 @@
+#include "tcs_reading.h"
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include "platform/edl_timecode.h"
+#include "tcs_session.h"
+
+namespace {
+
+constexpr std::string_view kLibraryPrefix = "TCSpace: ";
+constexpr std::string_view kNoteMark = ": note: ";
+
+bool isNote(const std::string& report) {
+  return report.compare(0, kLibraryPrefix.size(), kLibraryPrefix) == 0 &&
+         report.find(kNoteMark) != std::string::npos;
+}
+
+std::string_view trimmed(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const size_t last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::vector<std::string> takeReaderNotes(std::vector<std::string>& reports) {
+  std::vector<std::string> notes, rest;
+  for (std::string& r : reports) (isNote(r) ? notes : rest).push_back(std::move(r));
+  reports = std::move(rest);
+  for (std::string& n : notes) n.erase(0, kLibraryPrefix.size());
+  return notes;
+}
+
+void printReaderNotes(std::ostream& err, const std::vector<std::string>& notes, bool strict) {
+  if (notes.empty()) return;
+  for (const std::string& n : notes) err << n << "\n";
+  err << notes.size() << (notes.size() == 1 ? " note" : " notes") << "\n";
+  if (strict) inputError("--strict: the reader's notes are errors");
+}
+
+void noteUpperVideoTracks(const CTimeCodeSpace* space, const std::string& path, std::ostream& err) {
+  for (unsigned slot = 1; slot < kVideoChannels; ++slot) {
+    const CTCLookup* lookup = space->lookups[slot];
+    if (lookup && !lookup->entries.empty()) {
+      err << path
+          << ": note: the list holds V2-V4, which some readers skip; tcs convert --per-track "
+             "writes one list per video channel\n";
+      return;
+    }
+  }
+}
+
+ListHeader readListHeader(const std::string& path, unsigned fps) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ListHeader h;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const size_t end = rest.find_first_of("\r\n");
+    const std::string_view line = trimmed(rest.substr(0, end));
+    if (startsWith(line, "TITLE:")) {
+      h.title = std::string(trimmed(line.substr(6)));
+    } else if (startsWith(line, "FCM:")) {
+      const std::string_view mode = trimmed(line.substr(4));
+      const bool drop = mode == "DROP FRAME" || mode == "DROP" || mode == "DF";
+      h.hasFcm = true;
+      h.dropFrame = drop && edlUsesDropFrame(fps, true);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return h;
+}
