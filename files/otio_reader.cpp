@@ -1,0 +1,629 @@
+// Reading an .otio text into clips to lay: the whole timeline is walked and
+// checked first, nested compositions flattened onto the channel of the
+// track that holds them, and the clips of each slot checked for overlaps.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/otio_format.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int64_t kEndLimit = int64_t{TCS_TC_MAX} + 1;  // end of the last frame
+constexpr int64_t kSourceLimit = 0xFFFFFFFFll;          // source frames are 32-bit
+constexpr unsigned kAudioFirst = 32;
+constexpr int kMaxNesting = 64;     // compositions inside compositions
+constexpr int kMaxJsonDepth = 512;  // JSON nesting the parser accepts
+constexpr double kTimeTolerance = 1e-6;
+
+struct ReadFailure {
+  std::string message;
+};
+
+[[noreturn]] void fail(const std::string& where, const std::string& message) {
+  throw ReadFailure{where.empty() ? message : where + ": " + message};
+}
+
+// Schema names with the newest version this reader knows.
+const std::map<std::string, int, std::less<>> kKnownSchemas = {
+    {"Timeline", 2},
+    {"Stack", 1},
+    {"Track", 1},
+    {"Clip", 2},
+    {"Gap", 1},
+    {"Transition", 1},
+    {"RationalTime", 1},
+    {"TimeRange", 1},
+    {"ExternalReference", 1},
+    {"MissingReference", 1},
+    {"GeneratorReference", 1},
+    {"ImageSequenceReference", 1},
+    {"Marker", 2},
+    {"LinearTimeWarp", 1},
+    {"FreezeFrame", 1},
+    {"Effect", 1},
+    {"TimeEffect", 1},
+    {"SerializableCollection", 1},
+};
+
+struct Schema {
+  std::string name;  // empty: the object carries no OTIO_SCHEMA
+  int version = 0;
+  bool known = false;
+};
+
+// The schema of an object; a version newer than the one known is refused.
+Schema schemaOf(const Json& j, const std::string& where) {
+  Schema s;
+  if (!j.is_object()) fail(where, "not an object");
+  auto it = j.find("OTIO_SCHEMA");
+  if (it == j.end()) return s;
+  if (!it->is_string()) fail(where, "OTIO_SCHEMA is not a string");
+  const std::string& text = it->get_ref<const std::string&>();
+  size_t dot = text.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
+    fail(where, "schema '" + text + "' has no version");
+  s.name = text.substr(0, dot);
+  int version = 0;
+  for (size_t i = dot + 1; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9' || version > 100000)
+      fail(where, "schema '" + text + "' has no version");
+    version = version * 10 + (text[i] - '0');
+  }
+  s.version = version;
+  auto known = kKnownSchemas.find(s.name);
+  if (known != kKnownSchemas.end()) {
+    if (version < 1 || version > known->second)
+      fail(where, "schema version '" + text + "' is not supported (known up to " + s.name + "." +
+                      std::to_string(known->second) + ")");
+    s.known = true;
+  }
+  return s;
+}
+
+const Json* member(const Json& j, const char* key) {
+  auto it = j.find(key);
+  return it == j.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string stringMember(const Json& j, const char* key, const std::string& where) {
+  const Json* v = member(j, key);
+  if (!v) return {};
+  if (!v->is_string()) fail(where, std::string("'") + key + "' is not a string");
+  return v->get<std::string>();
+}
+
+// A string under j[outer][inner], or nothing.
+std::optional<std::string> metaString(const Json& j, const char* outer, const char* inner) {
+  const Json* meta = member(j, "metadata");
+  if (!meta || !meta->is_object()) return std::nullopt;
+  const Json* o = member(*meta, outer);
+  if (!o || !o->is_object()) return std::nullopt;
+  const Json* v = member(*o, inner);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::optional<uint64_t> metaNumber(const Json& j, const char* outer, const char* inner) {
+  const Json* meta = member(j, "metadata");
+  if (!meta || !meta->is_object()) return std::nullopt;
+  const Json* o = member(*meta, outer);
+  if (!o || !o->is_object()) return std::nullopt;
+  const Json* v = member(*o, inner);
+  if (!v || !v->is_number_unsigned()) return std::nullopt;
+  return v->get<uint64_t>();
+}
+
+// A place in the flattened timeline: where a composition's own frame 0
+// lands in the space, and the window of space frames it may fill.
+struct Frame {
+  int64_t shift = 0;
+  int64_t lo = 0;
+  int64_t hi = INT64_MAX;
+};
+
+// A transition waiting for the item after it.
+struct PendingTransition {
+  unsigned type = 0;
+  int64_t in = 0, out = 0;
+  std::string name;
+  std::string where;
+};
+
+class TimelineReader {
+ public:
+  TimelineReader(const OtioRate& rate, bool strict, OtioReadResult& out)
+      : rate_(rate), strict_(strict), out_(out) {}
+
+  void readTimeline(const Json& root, unsigned defaultStart);
+
+ private:
+  struct Track {
+    const Json* json;
+    std::string label;
+    int slot = -1;
+  };
+
+  int64_t frames(const Json& t, const std::string& where, const char* what) const;
+  void range(const Json& r, const std::string& where, int64_t& start, int64_t& duration) const;
+  void note(const std::string& where, const std::string& text);
+  void collectTracks(const Json& stack, const std::string& where, int depth,
+                     std::vector<Track>& tracks);
+  void assignSlots(std::vector<Track>& tracks);
+  int64_t readComposition(const Json& comp, const Schema& schema, unsigned slot, Frame frame,
+                          const std::string& where, int depth);
+  int64_t readTrackChildren(const Json& track, unsigned slot, Frame frame, const std::string& where,
+                            int depth);
+  int64_t readStackChildren(const Json& stack, unsigned slot, Frame frame, const std::string& where,
+                            int depth);
+  int64_t readClip(const Json& clip, const Schema& schema, unsigned slot, Frame frame, int64_t at,
+                   const std::string& where, PendingTransition* transition);
+  void readEffects(const Json& item, const std::string& where);
+  void noteSpeedEffect(const std::string& where, const std::string& schema);
+  std::string markerLines(const Json& item, const std::string& where);
+  PendingTransition readTransition(const Json& t, const std::string& where) const;
+  void applyTransition(const PendingTransition& t, OtioClip& clip, OtioClip* before);
+  void checkOverlaps();
+
+  const OtioRate& rate_;
+  bool strict_;
+  OtioReadResult& out_;
+  std::set<unsigned> slotsUsed_;
+};
+
+// A RationalTime as whole frames at the reader's rate.
+int64_t TimelineReader::frames(const Json& t, const std::string& where, const char* what) const {
+  const std::string at = where + " " + what;
+  Schema s = schemaOf(t, at);
+  if (s.name != "RationalTime") fail(at, "is not a RationalTime");
+  const Json* value = member(t, "value");
+  const Json* rate = member(t, "rate");
+  if (!value || !value->is_number() || !rate || !rate->is_number())
+    fail(at, "needs a number value and rate");
+  const double v = value->get<double>();
+  const double r = rate->get<double>();
+  if (!std::isfinite(r) || r <= 0) fail(at, "has a rate of 0 or less");
+  if (!std::isfinite(v)) fail(at, "is not a finite time");
+  const double mine = rate_.fps();
+  double f = v;
+  if (std::fabs(r - mine) > mine * 1e-9) f = v * mine / r;
+  const double whole = std::round(f);
+  if (std::fabs(f - whole) > kTimeTolerance * std::max(1.0, std::fabs(whole))) {
+    if (f == v) fail(at, "is not a whole frame (" + std::to_string(v) + ")");
+    fail(at, std::to_string(v) + " at rate " + std::to_string(r) +
+                 " is not a whole frame at rate " + std::to_string(mine));
+  }
+  if (std::fabs(whole) > 1e15) fail(at, "is out of range");
+  return static_cast<int64_t>(whole);
+}
+
+void TimelineReader::range(const Json& r, const std::string& where, int64_t& start,
+                           int64_t& duration) const {
+  Schema s = schemaOf(r, where + " range");
+  if (s.name != "TimeRange") fail(where, "range is not a TimeRange");
+  const Json* st = member(r, "start_time");
+  const Json* du = member(r, "duration");
+  if (!st || !du) fail(where, "range needs start_time and duration");
+  start = frames(*st, where, "start time");
+  duration = frames(*du, where, "duration");
+  if (duration < 0) fail(where, "negative duration");
+}
+
+void TimelineReader::note(const std::string& where, const std::string& text) {
+  if (strict_) fail(where, text);
+  out_.notes.push_back(where.empty() ? text : where + ": " + text);
+}
+
+void TimelineReader::readTimeline(const Json& root, unsigned defaultStart) {
+  if (!root.is_object()) fail("", "not an OpenTimelineIO timeline (no JSON object)");
+  Schema s = schemaOf(root, "timeline");
+  if (s.name != "Timeline")
+    fail("", "not an OpenTimelineIO timeline (" +
+                 (s.name.empty() ? std::string("no OTIO_SCHEMA") : "schema " + s.name) + ")");
+  int64_t start = defaultStart;
+  if (const Json* g = member(root, "global_start_time")) start = frames(*g, "timeline", "start");
+  const Json* stack = member(root, "tracks");
+  if (!stack) fail("timeline", "has no tracks");
+  Schema ss = schemaOf(*stack, "tracks");
+  if (ss.name != "Stack") fail("timeline", "tracks are not a Stack");
+
+  std::vector<Track> tracks;
+  collectTracks(*stack, "", 0, tracks);
+  assignSlots(tracks);
+  for (const Track& t : tracks) {
+    Frame frame;
+    frame.shift = start;
+    readComposition(*t.json, schemaOf(*t.json, t.label), static_cast<unsigned>(t.slot), frame,
+                    t.label, 1);
+  }
+  checkOverlaps();
+}
+
+// The tracks of the top stack, with the tracks of stacks nested in it.
+void TimelineReader::collectTracks(const Json& stack, const std::string& where, int depth,
+                                   std::vector<Track>& tracks) {
+  if (depth > kMaxNesting) fail(where, "stacks nested too deeply");
+  const Json* children = member(stack, "children");
+  if (!children) return;
+  if (!children->is_array()) fail(where.empty() ? "tracks" : where, "children are not a list");
+  size_t index = 0;
+  for (const Json& child : *children) {
+    ++index;
+    const std::string label = (where.empty() ? "" : where + " ") + "track " + std::to_string(index);
+    Schema s = schemaOf(child, label);
+    if (s.name == "Track") {
+      std::string name = stringMember(child, "name", label);
+      tracks.push_back({&child, name.empty() ? label : name, -1});
+    } else if (s.name == "Stack") {
+      collectTracks(child, label, depth + 1, tracks);
+    } else {
+      note(label, "'" + (s.name.empty() ? std::string("object") : s.name) +
+                      "' in a stack of tracks skipped");
+    }
+  }
+}
+
+// Each track's slot: by this library's metadata, else by its name, else the
+// next slot of its kind that no named track takes.
+void TimelineReader::assignSlots(std::vector<Track>& tracks) {
+  std::set<int> named;
+  for (Track& t : tracks) {
+    std::optional<uint64_t> slot = metaNumber(*t.json, "tcspace", "slot");
+    if (slot && *slot < TCS_MAX_CHANNELS)
+      t.slot = static_cast<int>(*slot);
+    else
+      t.slot = otioSlotOfName(stringMember(*t.json, "name", t.label));
+    if (t.slot >= 0) named.insert(t.slot);
+  }
+  int nextVideo = 0, nextAudio = kAudioFirst;
+  for (Track& t : tracks) {
+    if (t.slot >= 0) continue;
+    const std::string kind = stringMember(*t.json, "kind", t.label);
+    bool audio = kind == "Audio";
+    if (!audio && kind != "Video") note(t.label, "track of kind '" + kind + "' read as video");
+    int& next = audio ? nextAudio : nextVideo;
+    const int end = audio ? 64 : 32;
+    while (next < end && named.count(next)) ++next;
+    if (next >= end)
+      fail(t.label, std::string("no free ") + (audio ? "audio" : "video") + " channel");
+    t.slot = next;
+    named.insert(next);
+    note(t.label, "laid on channel " + otioTrackName(static_cast<unsigned>(t.slot)));
+  }
+}
+
+// A Track or Stack placed with its frame 0 at frame.shift; returns its
+// duration. Its source_range, when given, trims it.
+int64_t TimelineReader::readComposition(const Json& comp, const Schema& schema, unsigned slot,
+                                        Frame frame, const std::string& where, int depth) {
+  if (depth > kMaxNesting) fail(where, "compositions nested too deeply");
+  int64_t trimStart = 0, trimDuration = -1;
+  if (const Json* r = member(comp, "source_range")) range(*r, where, trimStart, trimDuration);
+  Frame inner = frame;
+  if (trimDuration >= 0) {
+    inner.shift = frame.shift - trimStart;
+    inner.lo = std::max(frame.lo, frame.shift);
+    inner.hi = std::min(frame.hi, frame.shift + trimDuration);
+  }
+  readEffects(comp, where);
+  int64_t length = schema.name == "Track" ? readTrackChildren(comp, slot, inner, where, depth)
+                                          : readStackChildren(comp, slot, inner, where, depth);
+  return trimDuration >= 0 ? trimDuration : length;
+}
+
+int64_t TimelineReader::readStackChildren(const Json& stack, unsigned slot, Frame frame,
+                                          const std::string& where, int depth) {
+  const Json* children = member(stack, "children");
+  if (!children) return 0;
+  if (!children->is_array()) fail(where, "children are not a list");
+  int64_t longest = 0;
+  size_t index = 0;
+  for (const Json& child : *children) {
+    const std::string at = where + " layer " + std::to_string(++index);
+    Schema s = schemaOf(child, at);
+    if (s.name == "Track" || s.name == "Stack") {
+      longest = std::max(longest, readComposition(child, s, slot, frame, at, depth + 1));
+    } else if (s.name == "Clip") {
+      longest = std::max(longest, readClip(child, s, slot, frame, 0, at, nullptr));
+    } else if (s.name == "Gap") {
+      int64_t st, du = 0;
+      if (const Json* r = member(child, "source_range")) range(*r, at, st, du);
+      longest = std::max(longest, du);
+    } else {
+      note(at, "'" + (s.name.empty() ? std::string("object") : s.name) + "' skipped");
+    }
+  }
+  return longest;
+}
+
+int64_t TimelineReader::readTrackChildren(const Json& track, unsigned slot, Frame frame,
+                                          const std::string& where, int depth) {
+  const Json* children = member(track, "children");
+  if (!children) return 0;
+  if (!children->is_array()) fail(where, "children are not a list");
+  int64_t at = 0;
+  std::optional<PendingTransition> pending;
+  size_t index = 0;
+  for (const Json& child : *children) {
+    const std::string item = where + " item " + std::to_string(++index);
+    Schema s = schemaOf(child, item);
+    if (s.name == "Transition") {
+      if (pending) fail(item, "two transitions next to each other");
+      pending = readTransition(child, item);
+      continue;
+    }
+    if (s.name == "Clip") {
+      at += readClip(child, s, slot, frame, at, item, pending ? &*pending : nullptr);
+    } else {
+      if (pending) note(pending->where, "transition not followed by a clip ignored");
+      if (s.name == "Gap") {
+        int64_t st, du = 0;
+        if (const Json* r = member(child, "source_range")) range(*r, item, st, du);
+        readEffects(child, item);
+        at += du;
+      } else if (s.name == "Track" || s.name == "Stack") {
+        Frame inner = frame;
+        inner.shift = frame.shift + at;
+        at += readComposition(child, s, slot, inner, item, depth + 1);
+      } else {
+        int64_t st, du = 0;
+        const Json* r = member(child, "source_range");
+        if (r && r->is_object() && schemaOf(*r, item).name == "TimeRange") range(*r, item, st, du);
+        note(item, "'" + (s.name.empty() ? std::string("object") : s.name) + "' skipped" +
+                       (du ? " (" + std::to_string(du) + " frames left empty)" : ""));
+        at += du;
+      }
+    }
+    pending.reset();
+  }
+  if (pending) note(pending->where, "transition at the end of a track ignored");
+  return at;
+}
+
+PendingTransition TimelineReader::readTransition(const Json& t, const std::string& where) const {
+  PendingTransition p;
+  p.where = where;
+  const Json* in = member(t, "in_offset");
+  const Json* out = member(t, "out_offset");
+  p.in = in ? frames(*in, where, "in offset") : 0;
+  p.out = out ? frames(*out, where, "out offset") : 0;
+  if (p.in < 0 || p.out < 0) fail(where, "negative transition offset");
+  if (p.in + p.out > kEndLimit) fail(where, "transition longer than the timeline");
+  const std::string type = stringMember(t, "transition_type", where);
+  std::optional<uint64_t> code = metaNumber(t, "tcspace", "effect_type");
+  std::optional<std::string> field = metaString(t, "cmx_3600", "transition");
+  unsigned fieldCode = 0;
+  bool hasField =
+      field && field->size() == 4 && (*field)[0] == 'W' &&
+      std::all_of(field->begin() + 1, field->end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (hasField) fieldCode = static_cast<unsigned>(std::stoul(field->substr(1)));
+  if (code && *code <= 0xFFFFFFFFu)
+    p.type = static_cast<unsigned>(*code);
+  else if (type == "SMPTE_Dissolve")
+    p.type = 0;
+  else if (hasField)
+    p.type = fieldCode;
+  else if (type == "SMPTE_Wipe")
+    p.type = 1;  // a wipe without its pattern: the first SMPTE pattern
+  else
+    p.type = 0;
+  p.name = metaString(t, "tcspace", "effect_name").value_or("");
+  return p;
+}
+
+// The transition starts in_offset before the cut: the incoming clip starts
+// that much earlier on its own material, the outgoing one ends there.
+void TimelineReader::applyTransition(const PendingTransition& t, OtioClip& clip, OtioClip* before) {
+  if (t.in > 0) {
+    if (t.in > clip.srcIn) fail(t.where, "in offset reaches before the incoming clip's source");
+    if (t.in > clip.start) fail(t.where, "in offset reaches before frame 0");
+    clip.start -= static_cast<unsigned>(t.in);
+    clip.srcIn -= static_cast<unsigned>(t.in);
+    clip.length += static_cast<unsigned>(t.in);
+    if (before && uint64_t{before->start} + before->length > clip.start) {
+      if (before->start > clip.start) fail(t.where, "in offset longer than the outgoing clip");
+      before->length = clip.start - before->start;
+      if (before->length == 0) out_.clips.pop_back();  // the transition covers it all
+    }
+  }
+  clip.transition = true;
+  clip.effectType = t.type;
+  clip.effectDuration = static_cast<unsigned>(t.in + t.out);
+  clip.effectName = t.name;
+}
+
+void TimelineReader::noteSpeedEffect(const std::string& where, const std::string& schema) {
+  // Clips have no speed yet: the effect is read as a note only.
+  note(where, schema + " speed effect ignored");
+}
+
+void TimelineReader::readEffects(const Json& item, const std::string& where) {
+  const Json* effects = member(item, "effects");
+  if (!effects) return;
+  if (!effects->is_array()) fail(where, "effects are not a list");
+  for (const Json& e : *effects) {
+    Schema s = schemaOf(e, where + " effect");
+    if (s.name == "LinearTimeWarp" || s.name == "FreezeFrame")
+      noteSpeedEffect(where, s.name);
+    else
+      note(where, "effect '" + (s.name.empty() ? std::string("object") : s.name) + "' ignored");
+  }
+}
+
+// Markers as comment lines: "name" or "name: comment".
+std::string TimelineReader::markerLines(const Json& item, const std::string& where) {
+  const Json* markers = member(item, "markers");
+  if (!markers) return {};
+  if (!markers->is_array()) fail(where, "markers are not a list");
+  std::string lines;
+  for (const Json& m : *markers) {
+    Schema s = schemaOf(m, where + " marker");
+    if (s.name != "Marker") {
+      note(where, "'" + s.name + "' among the markers skipped");
+      continue;
+    }
+    std::string line = stringMember(m, "name", where + " marker");
+    std::string comment = stringMember(m, "comment", where + " marker");
+    if (!comment.empty()) line = line.empty() ? comment : line + ": " + comment;
+    if (line.empty()) continue;
+    if (!lines.empty()) lines += '\n';
+    lines += line;
+  }
+  return lines;
+}
+
+// The clip's media reference (Clip.1: media_reference; Clip.2: the active
+// one of media_references), or null.
+const Json* mediaReference(const Json& clip, const Schema& schema, const std::string& where) {
+  if (schema.version == 1) return member(clip, "media_reference");
+  const Json* refs = member(clip, "media_references");
+  if (!refs) return nullptr;
+  if (!refs->is_object()) fail(where, "media_references is not an object");
+  std::string key = stringMember(clip, "active_media_reference_key", where);
+  if (key.empty()) key = "DEFAULT_MEDIA";
+  return member(*refs, key.c_str());
+}
+
+std::string commentOf(const Json& clip) {
+  const Json* meta = member(clip, "metadata");
+  const Json* cmx = meta && meta->is_object() ? member(*meta, "cmx_3600") : nullptr;
+  const Json* comments = cmx && cmx->is_object() ? member(*cmx, "comments") : nullptr;
+  if (!comments) return {};
+  if (comments->is_string()) return comments->get<std::string>();
+  std::string text;
+  if (comments->is_array())
+    for (const Json& line : *comments)
+      if (line.is_string()) text += (text.empty() ? "" : "\n") + line.get<std::string>();
+  return text;
+}
+
+int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigned slot, Frame frame,
+                                 int64_t at, const std::string& where,
+                                 PendingTransition* transition) {
+  const Json* ref = mediaReference(clip, schema, where);
+  std::optional<Schema> refSchema;
+  if (ref) refSchema = schemaOf(*ref, where + " media reference");
+  int64_t srcStart = 0, duration = 0;
+  if (const Json* r = member(clip, "source_range")) {
+    range(*r, where, srcStart, duration);
+  } else if (const Json* avail = ref ? member(*ref, "available_range") : nullptr) {
+    range(*avail, where + " media", srcStart, duration);
+  } else {
+    fail(where, "clip without a source range");
+  }
+  if (srcStart < 0) fail(where, "negative source start");
+  if (srcStart + duration > kSourceLimit) fail(where, "source range past frame 4294967295");
+  readEffects(clip, where);
+
+  OtioClip c;
+  c.where = where;
+  c.slot = slot;
+  c.name = stringMember(clip, "name", where);
+  c.reel = metaString(clip, "cmx_3600", "reel").value_or("");
+  if (c.reel.empty() && ref) c.reel = metaString(*ref, "cmx_3600", "reel").value_or("");
+  if (c.name.empty() && ref && refSchema->name == "ExternalReference")
+    c.name = stringMember(*ref, "target_url", where + " media reference");
+  c.comment = commentOf(clip);
+  std::string markers = markerLines(clip, where);
+  if (!markers.empty()) c.comment += (c.comment.empty() ? "" : "\n") + markers;
+  c.clipName = metaString(clip, "tcspace", "clip_name").value_or("");
+  c.id = metaNumber(clip, "tcspace", "id").value_or(out_.clips.size() + 1);
+  const bool video = slot < kAudioFirst, audio = slot >= kAudioFirst && slot < 64;
+  c.videoMask = static_cast<unsigned>(
+      metaNumber(clip, "tcspace", "video_mask").value_or(video ? 1ull << slot : 0));
+  c.audioMask = static_cast<unsigned>(
+      metaNumber(clip, "tcspace", "audio_mask").value_or(audio ? 1ull << (slot - kAudioFirst) : 0));
+  c.effectType = static_cast<unsigned>(metaNumber(clip, "tcspace", "effect_type").value_or(0));
+  c.effectDuration =
+      static_cast<unsigned>(metaNumber(clip, "tcspace", "effect_duration").value_or(0));
+
+  // The material's frames: the media reference's available range, else
+  // the frames the clip shows.
+  c.srcFirst = 0;
+  c.srcLast = srcStart + duration > 0 ? static_cast<unsigned>(srcStart + duration - 1) : 0;
+  if (const Json* avail = ref ? member(*ref, "available_range") : nullptr) {
+    int64_t aStart, aDuration;
+    range(*avail, where + " media", aStart, aDuration);
+    if (aStart >= 0 && aDuration > 0 && aStart + aDuration <= kSourceLimit + 1) {
+      c.srcFirst = static_cast<unsigned>(aStart);
+      c.srcLast = static_cast<unsigned>(aStart + aDuration - 1);
+    }
+  }
+
+  // Place it, cut to the window of the compositions holding it.
+  int64_t begin = frame.shift + at, end = begin + duration;
+  int64_t shownBegin = std::max(begin, frame.lo), shownEnd = std::min(end, frame.hi);
+  if (shownEnd <= shownBegin) {
+    if (transition) note(transition->where, "transition into a clip that is cut away ignored");
+    return duration;
+  }
+  if (shownBegin < 0) fail(where, "starts before frame 0 (at " + std::to_string(shownBegin) + ")");
+  if (shownEnd > kEndLimit)
+    fail(where, "timeline longer than the space: ends at frame " + std::to_string(shownEnd) +
+                    ", past " + std::to_string(TCS_TC_MAX));
+  c.start = static_cast<unsigned>(shownBegin);
+  c.length = static_cast<unsigned>(shownEnd - shownBegin);
+  c.srcIn = static_cast<unsigned>(srcStart + (shownBegin - begin));
+  if (transition) {
+    OtioClip* before = nullptr;
+    if (!out_.clips.empty() && out_.clips.back().slot == slot) before = &out_.clips.back();
+    applyTransition(*transition, c, before);
+  }
+  out_.clips.push_back(std::move(c));
+  return duration;
+}
+
+void TimelineReader::checkOverlaps() {
+  std::vector<const OtioClip*> sorted;
+  for (const OtioClip& c : out_.clips) sorted.push_back(&c);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const OtioClip* a, const OtioClip* b) {
+    return a->slot != b->slot ? a->slot < b->slot : a->start < b->start;
+  });
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    const OtioClip& a = *sorted[i - 1];
+    const OtioClip& b = *sorted[i];
+    if (a.slot == b.slot && uint64_t{a.start} + a.length > b.start)
+      fail(b.where, "overlaps " + a.where + " on channel " + otioTrackName(b.slot) + " at frame " +
+                        std::to_string(b.start));
+  }
+}
+
+// Refuses JSON nested deeper than a timeline needs before any of it is
+// walked.
+bool depthWithinLimit(int depth, Json::parse_event_t, Json&) {
+  if (depth > kMaxJsonDepth) throw ReadFailure{"JSON nested deeper than 512 levels"};
+  return true;
+}
+
+}  // namespace
+
+bool otioParseTimeline(const std::string& text, const OtioRate& rate, unsigned defaultStart,
+                       bool strict, OtioReadResult& out, std::string& error) {
+  out = OtioReadResult{};
+  error.clear();
+  try {
+    Json root;
+    try {
+      root = Json::parse(text, depthWithinLimit);
+    } catch (const Json::parse_error& e) {
+      error = std::string("not JSON: ") + e.what();
+      return false;
+    }
+    TimelineReader reader(rate, strict, out);
+    reader.readTimeline(root, defaultStart);
+    return true;
+  } catch (const ReadFailure& f) {
+    error = f.message;
+  } catch (const Json::exception& e) {
+    error = std::string("not a timeline: ") + e.what();
+  }
+  out.clips.clear();
+  return false;
+}
