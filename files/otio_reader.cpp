@@ -125,7 +125,7 @@ std::optional<uint64_t> metaNumber(const Json& j, const char* outer, const char*
 // lands in the space, and the window of space frames it may fill.
 struct Frame {
   int64_t shift = 0;
-  int64_t lo = 0;
+  int64_t lo = INT64_MIN;
   int64_t hi = INT64_MAX;
 };
 
