@@ -4,23 +4,22 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "files/otio_format.h"
+#include "files/otio_json.h"
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = OtioValue;
 
 constexpr int64_t kEndLimit = int64_t{TCS_TC_MAX} + 1;  // end of the last frame
 constexpr int64_t kSourceLimit = 0xFFFFFFFFll;          // source frames are 32-bit
 constexpr unsigned kAudioFirst = 32;
-constexpr int kMaxNesting = 64;     // compositions inside compositions
-constexpr int kMaxJsonDepth = 512;  // JSON nesting the parser accepts
+constexpr int kMaxNesting = 64;  // compositions inside compositions
 constexpr double kTimeTolerance = 1e-6;
 
 struct ReadFailure {
@@ -59,14 +58,16 @@ struct Schema {
   bool known = false;
 };
 
+std::string stringOf(const Json& v) { return std::string(v.GetString(), v.GetStringLength()); }
+
 // The schema of an object; a version newer than the one known is refused.
 Schema schemaOf(const Json& j, const std::string& where) {
   Schema s;
-  if (!j.is_object()) fail(where, "not an object");
-  auto it = j.find("OTIO_SCHEMA");
-  if (it == j.end()) return s;
-  if (!it->is_string()) fail(where, "OTIO_SCHEMA is not a string");
-  const std::string& text = it->get_ref<const std::string&>();
+  if (!j.IsObject()) fail(where, "not an object");
+  auto it = j.FindMember("OTIO_SCHEMA");
+  if (it == j.MemberEnd()) return s;
+  if (!it->value.IsString()) fail(where, "OTIO_SCHEMA is not a string");
+  const std::string text = stringOf(it->value);
   size_t dot = text.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == text.size())
     fail(where, "schema '" + text + "' has no version");
@@ -88,37 +89,39 @@ Schema schemaOf(const Json& j, const std::string& where) {
   return s;
 }
 
+// The member `key` of an object, or null (also for a JSON null).
 const Json* member(const Json& j, const char* key) {
-  auto it = j.find(key);
-  return it == j.end() || it->is_null() ? nullptr : &*it;
+  if (!j.IsObject()) return nullptr;
+  auto it = j.FindMember(key);
+  return it == j.MemberEnd() || it->value.IsNull() ? nullptr : &it->value;
 }
 
 std::string stringMember(const Json& j, const char* key, const std::string& where) {
   const Json* v = member(j, key);
   if (!v) return {};
-  if (!v->is_string()) fail(where, std::string("'") + key + "' is not a string");
-  return v->get<std::string>();
+  if (!v->IsString()) fail(where, std::string("'") + key + "' is not a string");
+  return stringOf(*v);
 }
 
 // A string under j[outer][inner], or nothing.
 std::optional<std::string> metaString(const Json& j, const char* outer, const char* inner) {
   const Json* meta = member(j, "metadata");
-  if (!meta || !meta->is_object()) return std::nullopt;
+  if (!meta || !meta->IsObject()) return std::nullopt;
   const Json* o = member(*meta, outer);
-  if (!o || !o->is_object()) return std::nullopt;
+  if (!o || !o->IsObject()) return std::nullopt;
   const Json* v = member(*o, inner);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
+  if (!v || !v->IsString()) return std::nullopt;
+  return stringOf(*v);
 }
 
 std::optional<uint64_t> metaNumber(const Json& j, const char* outer, const char* inner) {
   const Json* meta = member(j, "metadata");
-  if (!meta || !meta->is_object()) return std::nullopt;
+  if (!meta || !meta->IsObject()) return std::nullopt;
   const Json* o = member(*meta, outer);
-  if (!o || !o->is_object()) return std::nullopt;
+  if (!o || !o->IsObject()) return std::nullopt;
   const Json* v = member(*o, inner);
-  if (!v || !v->is_number_unsigned()) return std::nullopt;
-  return v->get<uint64_t>();
+  if (!v || !v->IsUint64()) return std::nullopt;
+  return v->GetUint64();
 }
 
 // A place in the flattened timeline: where a composition's own frame 0
@@ -185,10 +188,10 @@ int64_t TimelineReader::frames(const Json& t, const std::string& where, const ch
   if (s.name != "RationalTime") fail(at, "is not a RationalTime");
   const Json* value = member(t, "value");
   const Json* rate = member(t, "rate");
-  if (!value || !value->is_number() || !rate || !rate->is_number())
+  if (!value || !value->IsNumber() || !rate || !rate->IsNumber())
     fail(at, "needs a number value and rate");
-  const double v = value->get<double>();
-  const double r = rate->get<double>();
+  const double v = value->GetDouble();
+  const double r = rate->GetDouble();
   if (!std::isfinite(r) || r <= 0) fail(at, "has a rate of 0 or less");
   if (!std::isfinite(v)) fail(at, "is not a finite time");
   const double mine = rate_.fps();
@@ -222,7 +225,7 @@ void TimelineReader::note(const std::string& where, const std::string& text) {
 }
 
 void TimelineReader::readTimeline(const Json& root, unsigned defaultStart) {
-  if (!root.is_object()) fail("", "not an OpenTimelineIO timeline (no JSON object)");
+  if (!root.IsObject()) fail("", "not an OpenTimelineIO timeline (no JSON object)");
   Schema s = schemaOf(root, "timeline");
   if (s.name != "Timeline")
     fail("", "not an OpenTimelineIO timeline (" +
@@ -252,9 +255,9 @@ void TimelineReader::collectTracks(const Json& stack, const std::string& where, 
   if (depth > kMaxNesting) fail(where, "stacks nested too deeply");
   const Json* children = member(stack, "children");
   if (!children) return;
-  if (!children->is_array()) fail(where.empty() ? "tracks" : where, "children are not a list");
+  if (!children->IsArray()) fail(where.empty() ? "tracks" : where, "children are not a list");
   size_t index = 0;
-  for (const Json& child : *children) {
+  for (const Json& child : children->GetArray()) {
     ++index;
     const std::string label = (where.empty() ? "" : where + " ") + "track " + std::to_string(index);
     Schema s = schemaOf(child, label);
@@ -322,10 +325,10 @@ int64_t TimelineReader::readStackChildren(const Json& stack, unsigned slot, Fram
                                           const std::string& where, int depth) {
   const Json* children = member(stack, "children");
   if (!children) return 0;
-  if (!children->is_array()) fail(where, "children are not a list");
+  if (!children->IsArray()) fail(where, "children are not a list");
   int64_t longest = 0;
   size_t index = 0;
-  for (const Json& child : *children) {
+  for (const Json& child : children->GetArray()) {
     const std::string at = where + " layer " + std::to_string(++index);
     Schema s = schemaOf(child, at);
     if (s.name == "Track" || s.name == "Stack") {
@@ -347,11 +350,11 @@ int64_t TimelineReader::readTrackChildren(const Json& track, unsigned slot, Fram
                                           const std::string& where, int depth) {
   const Json* children = member(track, "children");
   if (!children) return 0;
-  if (!children->is_array()) fail(where, "children are not a list");
+  if (!children->IsArray()) fail(where, "children are not a list");
   int64_t at = 0;
   std::optional<PendingTransition> pending;
   size_t index = 0;
-  for (const Json& child : *children) {
+  for (const Json& child : children->GetArray()) {
     const std::string item = where + " item " + std::to_string(++index);
     Schema s = schemaOf(child, item);
     if (s.name == "Transition") {
@@ -375,7 +378,7 @@ int64_t TimelineReader::readTrackChildren(const Json& track, unsigned slot, Fram
       } else {
         int64_t st, du = 0;
         const Json* r = member(child, "source_range");
-        if (r && r->is_object() && schemaOf(*r, item).name == "TimeRange") range(*r, item, st, du);
+        if (r && r->IsObject() && schemaOf(*r, item).name == "TimeRange") range(*r, item, st, du);
         note(item, "'" + (s.name.empty() ? std::string("object") : s.name) + "' skipped" +
                        (du ? " (" + std::to_string(du) + " frames left empty)" : ""));
         at += du;
@@ -447,8 +450,8 @@ void TimelineReader::noteSpeedEffect(const std::string& where, const std::string
 void TimelineReader::readEffects(const Json& item, const std::string& where) {
   const Json* effects = member(item, "effects");
   if (!effects) return;
-  if (!effects->is_array()) fail(where, "effects are not a list");
-  for (const Json& e : *effects) {
+  if (!effects->IsArray()) fail(where, "effects are not a list");
+  for (const Json& e : effects->GetArray()) {
     Schema s = schemaOf(e, where + " effect");
     if (s.name == "LinearTimeWarp" || s.name == "FreezeFrame")
       noteSpeedEffect(where, s.name);
@@ -461,9 +464,9 @@ void TimelineReader::readEffects(const Json& item, const std::string& where) {
 std::string TimelineReader::markerLines(const Json& item, const std::string& where) {
   const Json* markers = member(item, "markers");
   if (!markers) return {};
-  if (!markers->is_array()) fail(where, "markers are not a list");
+  if (!markers->IsArray()) fail(where, "markers are not a list");
   std::string lines;
-  for (const Json& m : *markers) {
+  for (const Json& m : markers->GetArray()) {
     Schema s = schemaOf(m, where + " marker");
     if (s.name != "Marker") {
       note(where, "'" + s.name + "' among the markers skipped");
@@ -485,7 +488,7 @@ const Json* mediaReference(const Json& clip, const Schema& schema, const std::st
   if (schema.version == 1) return member(clip, "media_reference");
   const Json* refs = member(clip, "media_references");
   if (!refs) return nullptr;
-  if (!refs->is_object()) fail(where, "media_references is not an object");
+  if (!refs->IsObject()) fail(where, "media_references is not an object");
   std::string key = stringMember(clip, "active_media_reference_key", where);
   if (key.empty()) key = "DEFAULT_MEDIA";
   return member(*refs, key.c_str());
@@ -493,14 +496,14 @@ const Json* mediaReference(const Json& clip, const Schema& schema, const std::st
 
 std::string commentOf(const Json& clip) {
   const Json* meta = member(clip, "metadata");
-  const Json* cmx = meta && meta->is_object() ? member(*meta, "cmx_3600") : nullptr;
-  const Json* comments = cmx && cmx->is_object() ? member(*cmx, "comments") : nullptr;
+  const Json* cmx = meta && meta->IsObject() ? member(*meta, "cmx_3600") : nullptr;
+  const Json* comments = cmx && cmx->IsObject() ? member(*cmx, "comments") : nullptr;
   if (!comments) return {};
-  if (comments->is_string()) return comments->get<std::string>();
+  if (comments->IsString()) return stringOf(*comments);
   std::string text;
-  if (comments->is_array())
-    for (const Json& line : *comments)
-      if (line.is_string()) text += (text.empty() ? "" : "\n") + line.get<std::string>();
+  if (comments->IsArray())
+    for (const Json& line : comments->GetArray())
+      if (line.IsString()) text += (text.empty() ? "" : "\n") + stringOf(line);
   return text;
 }
 
@@ -583,8 +586,10 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
 void TimelineReader::checkOverlaps() {
   std::vector<const OtioClip*> sorted;
   for (const OtioClip& c : out_.clips) sorted.push_back(&c);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const OtioClip* a, const OtioClip* b) {
-    return a->slot != b->slot ? a->slot < b->slot : a->start < b->start;
+  // Ties keep the file's order (the clips' addresses rise with it).
+  std::sort(sorted.begin(), sorted.end(), [](const OtioClip* a, const OtioClip* b) {
+    if (a->slot != b->slot) return a->slot < b->slot;
+    return a->start != b->start ? a->start < b->start : a < b;
   });
   for (size_t i = 1; i < sorted.size(); ++i) {
     const OtioClip& a = *sorted[i - 1];
@@ -595,13 +600,6 @@ void TimelineReader::checkOverlaps() {
   }
 }
 
-// Refuses JSON nested deeper than a timeline needs before any of it is
-// walked.
-bool depthWithinLimit(int depth, Json::parse_event_t, Json&) {
-  if (depth > kMaxJsonDepth) throw ReadFailure{"JSON nested deeper than 512 levels"};
-  return true;
-}
-
 }  // namespace
 
 bool otioParseTimeline(const std::string& text, const OtioRate& rate, unsigned defaultStart,
@@ -609,20 +607,20 @@ bool otioParseTimeline(const std::string& text, const OtioRate& rate, unsigned d
   out = OtioReadResult{};
   error.clear();
   try {
-    Json root;
-    try {
-      root = Json::parse(text, depthWithinLimit);
-    } catch (const Json::parse_error& e) {
-      error = std::string("not JSON: ") + e.what();
+    // Iterative: however deep the text nests, the parse needs no more stack.
+    OtioDocument doc;
+    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(text.data(),
+                                                                                      text.size());
+    if (doc.HasParseError()) {
+      error = std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
+              " (at byte " + std::to_string(doc.GetErrorOffset()) + ")";
       return false;
     }
     TimelineReader reader(rate, strict, out);
-    reader.readTimeline(root, defaultStart);
+    reader.readTimeline(doc, defaultStart);
     return true;
   } catch (const ReadFailure& f) {
     error = f.message;
-  } catch (const Json::exception& e) {
-    error = std::string("not a timeline: ") + e.what();
   }
   out.clips.clear();
   return false;

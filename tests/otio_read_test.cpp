@@ -166,7 +166,7 @@ const std::vector<BadCase>& badCases() {
       {"in_offset_before_the_source",
        timeline({track("V1", "Video", {clip("a", 0, 30), transition(10, 5), clip("b", 4, 30)})}),
        "V1 item 2: in offset reaches before the incoming clip's source"},
-      {"deep_json", deepArray(100000), "nested deeper than 512 levels"},
+      {"deep_json", deepArray(100000), "not an OpenTimelineIO timeline (no JSON object)"},
       {"strict_unknown_schema",
        timeline({track("V1", "Video", {R"({"OTIO_SCHEMA": "Flash.1"})", clip("a", 0, 5)})}),
        "V1 item 1: 'Flash' skipped", TCS_OTIO_STRICT},
