@@ -153,14 +153,16 @@ unsigned readOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS*
 
 // ---- Writing ------------------------------------------------------------------
 
-// Creates a file of a new name beside `path`.
-QNHANDLE createTemp(const std::string& path, std::string& tempPath) {
+// Creates a file of a new name beside `path`; on failure the platform's
+// code of the failed create in `error`.
+QNHANDLE createTemp(const std::string& path, std::string& tempPath, unsigned& error) {
   for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
     tempPath =
         path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(tempSequence.fetch_add(1));
     QNHANDLE h =
         qnOSCreateFile(tempPath.c_str(), QN_GENERIC_WRITE, 0, nullptr, kCreateNew, 0, nullptr);
     if (h != QN_INVALID_HANDLE) return h;
+    error = platformError();
     if (!qnOSFileExists(tempPath.c_str())) break;  // not a name clash: give up
   }
   return QN_INVALID_HANDLE;
@@ -187,10 +189,11 @@ bool syncFile(QNHANDLE h) {
 // Replaces `path` by a file holding `text`; on failure the platform's code.
 unsigned replaceFile(const char* path, const std::string& text) {
   std::string tempPath;
-  QNHANDLE h = createTemp(path, tempPath);
-  if (h == QN_INVALID_HANDLE) return platformError();
+  unsigned code = 0;
+  QNHANDLE h = createTemp(path, tempPath, code);
+  if (h == QN_INVALID_HANDLE) return code;
   bool ok = writeAll(h, text) && syncFile(h);
-  unsigned code = ok ? 0 : platformError();
+  if (!ok) code = platformError();
   if (!qnOSCloseFile(h) && ok) {
     ok = false;
     code = platformError();
