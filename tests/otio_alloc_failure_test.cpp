@@ -116,10 +116,10 @@ TEST(OtioAllocFailure, ReadLeavesTheSpaceSound) {
       [&](bool fired, const std::string& where) {
         expectLockFree(space, where);
         EXPECT_EQ(checkSpaceInvariants(*space), "") << where;
-        if (!fired)
-          for (unsigned slot : {0u, 33u, 70u})
-            for (unsigned f = 0; f < 160; ++f)
-              ASSERT_EQ(playsAt(space, slot, f), playsAt(source, slot, f)) << where;
+        if (fired) return;
+        for (unsigned slot : {0u, 33u, 70u})
+          for (unsigned f = 0; f < 160; ++f)
+            ASSERT_EQ(playsAt(space, slot, f), playsAt(source, slot, f)) << where;
       });
   if (space) tcsClose(space);
   tcsClose(source);
