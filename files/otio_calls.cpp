@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "files/otio_format.h"
 #include "platform/platform.h"
@@ -24,6 +25,7 @@ constexpr unsigned kReadChunk = 64 * 1024;
 constexpr unsigned kWriteChunk = 1u << 20;
 constexpr unsigned kCreateNew = 1;  // disposition: fail when the file exists
 constexpr int kTempAttempts = 100;
+constexpr size_t kMaxNotes = 100;  // notes reported one by one
 
 std::atomic<unsigned> tempSequence{0};
 
@@ -131,6 +133,14 @@ CClip clipOf(const OtioClip& c) {
   return clip;
 }
 
+// One report per note, up to a bound; then one for the rest.
+void reportNotes(const char* path, const std::vector<std::string>& notes) {
+  const size_t shown = std::min(notes.size(), kMaxNotes);
+  for (size_t i = 0; i < shown; ++i) ErrOut("TCSpace: %s: note: %s", path, notes[i].c_str());
+  if (notes.size() > shown)
+    ErrOut("TCSpace: %s: note: %zu more notes not shown", path, notes.size() - shown);
+}
+
 unsigned readOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS* options) {
   OtioRate rate;
   std::string error;
@@ -147,7 +157,7 @@ unsigned readOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS*
     CClip clip = clipOf(c);
     tcsAddClip(space, &clip, c.slot);
   }
-  for (const std::string& note : result.notes) ErrOut("TCSpace: %s: note: %s", path, note.c_str());
+  reportNotes(path, result.notes);
   return 0;
 }
 

@@ -360,4 +360,15 @@ TEST_F(OtioRead, MarkersUnknownSchemasAndEffectsAreKeptOrNoted) {
     EXPECT_EQ(r.reports[i], "TCSpace: " + path() + ": note: " + want[i]);
 }
 
+TEST_F(OtioRead, ManyNotesAreReportedUpToAHundred) {
+  std::vector<std::string> items(150, R"({"OTIO_SCHEMA": "Sticker.1"})");
+  items.push_back(clip("x", 0, 5));
+  ReadOutcome r = read(timeline({track("V1", "Video", items)}));
+  ASSERT_EQ(r.result, 0u);
+  ASSERT_EQ(r.reports.size(), 101u);
+  EXPECT_EQ(r.reports[99], "TCSpace: " + path() + ": note: V1 item 100: 'Sticker' skipped");
+  EXPECT_EQ(r.reports[100], "TCSpace: " + path() + ": note: 50 more notes not shown");
+  EXPECT_EQ(playsAt(space, 0, 0).substr(0, 12), "src 0 name x");
+}
+
 }  // namespace
