@@ -21,6 +21,9 @@ constexpr int64_t kSourceLimit = 0xFFFFFFFFll;          // source frames are 32-
 constexpr unsigned kAudioFirst = 32;
 constexpr int kMaxNesting = 64;  // compositions inside compositions
 constexpr double kTimeTolerance = 1e-6;
+// Bounds far past any timeline that keep every sum of frames exact.
+constexpr double kTimeLimit = 1e15;
+constexpr int64_t kPositionLimit = int64_t{1} << 52;
 
 struct ReadFailure {
   std::string message;
@@ -28,6 +31,12 @@ struct ReadFailure {
 
 [[noreturn]] void fail(const std::string& where, const std::string& message) {
   throw ReadFailure{where.empty() ? message : where + ": " + message};
+}
+
+// Moves a place in a track on by `duration`.
+void advance(int64_t& at, int64_t duration, const std::string& where) {
+  at += duration;
+  if (at > kPositionLimit) fail(where, "timeline longer than the space");
 }
 
 // Schema names with the newest version this reader knows.
@@ -203,7 +212,7 @@ int64_t TimelineReader::frames(const Json& t, const std::string& where, const ch
     fail(at, std::to_string(v) + " at rate " + std::to_string(r) +
                  " is not a whole frame at rate " + std::to_string(mine));
   }
-  if (std::fabs(whole) > 1e15) fail(at, "is out of range");
+  if (std::fabs(whole) > kTimeLimit) fail(at, "is out of range");
   return static_cast<int64_t>(whole);
 }
 
@@ -363,25 +372,25 @@ int64_t TimelineReader::readTrackChildren(const Json& track, unsigned slot, Fram
       continue;
     }
     if (s.name == "Clip") {
-      at += readClip(child, s, slot, frame, at, item, pending ? &*pending : nullptr);
+      advance(at, readClip(child, s, slot, frame, at, item, pending ? &*pending : nullptr), item);
     } else {
       if (pending) note(pending->where, "transition not followed by a clip ignored");
       if (s.name == "Gap") {
         int64_t st, du = 0;
         if (const Json* r = member(child, "source_range")) range(*r, item, st, du);
         readEffects(child, item);
-        at += du;
+        advance(at, du, item);
       } else if (s.name == "Track" || s.name == "Stack") {
         Frame inner = frame;
         inner.shift = frame.shift + at;
-        at += readComposition(child, s, slot, inner, item, depth + 1);
+        advance(at, readComposition(child, s, slot, inner, item, depth + 1), item);
       } else {
         int64_t st, du = 0;
         const Json* r = member(child, "source_range");
         if (r && r->IsObject() && schemaOf(*r, item).name == "TimeRange") range(*r, item, st, du);
         note(item, "'" + (s.name.empty() ? std::string("object") : s.name) + "' skipped" +
                        (du ? " (" + std::to_string(du) + " frames left empty)" : ""));
-        at += du;
+        advance(at, du, item);
       }
     }
     pending.reset();

@@ -144,6 +144,8 @@ const std::vector<BadCase>& badCases() {
        "V1 item 1 start time: has a rate of 0"},
       {"longer_than_the_space", timeline({track("A2", "Audio", {gap(10), clip("x", 0, 10692000)})}),
        "A2 item 2: timeline longer than the space"},
+      {"endless_gaps", timeline({track("V1", "Video", std::vector<std::string>(8, gap(9e14)))}),
+       "V1 item 6: timeline longer than the space"},
       {"before_frame_0", timeline({track("V1", "Video", {gap(4), clip("x", 0, 10)})}, -10),
        "V1 item 2: starts before frame 0 (at -6)"},
       {"negative_source", timeline({track("V1", "Video", {clip("x", -1, 10)})}),
