@@ -532,6 +532,15 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
   }
   if (srcStart < 0) fail(where, "negative source start");
   if (srcStart + duration > kSourceLimit) fail(where, "source range past frame 4294967295");
+  if (refSchema && refSchema->name == "GeneratorReference") {
+    // Generated material (black, bars) has no source to lay, as an EDL's
+    // black event.
+    const std::string kind = stringMember(*ref, "generator_kind", where + " media reference");
+    note(where, "generated clip" + (kind.empty() ? std::string() : " '" + kind + "'") +
+                    " read as empty time");
+    if (transition) note(transition->where, "transition into a generated clip ignored");
+    return duration;
+  }
   readEffects(clip, where);
 
   OtioClip c;

@@ -362,6 +362,21 @@ TEST_F(OtioRead, MarkersUnknownSchemasAndEffectsAreKeptOrNoted) {
     EXPECT_EQ(r.reports[i], "TCSpace: " + path() + ": note: " + want[i]);
 }
 
+// Black from a generator is empty time, as the EDL reader skips black.
+TEST_F(OtioRead, GeneratedClipsAreEmptyTime) {
+  const std::string black =
+      R"("media_references": {"DEFAULT_MEDIA": {"OTIO_SCHEMA": "GeneratorReference.1",
+         "generator_kind": "black"}}, "active_media_reference_key": "DEFAULT_MEDIA")";
+  ReadOutcome r =
+      read(timeline({track("V1", "Video", {clip("BL", 0, 10, black), clip("x", 3, 5)})}));
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 0, 9), "-");
+  EXPECT_EQ(playsAt(space, 0, 10).substr(0, 12), "src 3 name x");
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0],
+            "TCSpace: " + path() + ": note: V1 item 1: generated clip 'black' read as empty time");
+}
+
 TEST_F(OtioRead, ManyNotesAreReportedUpToAHundred) {
   std::vector<std::string> items(150, R"({"OTIO_SCHEMA": "Sticker.1"})");
   items.push_back(clip("x", 0, 5));
