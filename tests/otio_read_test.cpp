@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files/edl_reader.h"
 #include "otio_fixtures.h"
 #include "support/error_capture.h"
 
@@ -284,6 +285,34 @@ TEST_F(OtioRead, TimelineAsOpenTimelineIOsEdlReaderMakesIt) {
             "0/12/Disolve");
   EXPECT_EQ(playsAt(space, 32, 86410).substr(0, 13), "src 0 name Am");
   EXPECT_EQ(playsAt(space, 32, 86409), "-");
+}
+
+// One event on V, A1 and A2 in OpenTimelineIO is one clip per track; the
+// EDL written from the space joins them into one AA/V event again.
+TEST_F(OtioRead, SameClipOnSeveralTracksIsOneEdlEvent) {
+  const std::string cmx = R"("metadata": {"cmx_3600": {"reel": "CAM_A01"}})";
+  ReadOutcome r = read(timeline({track("V", "Video", {clip("Tom", 100, 48, cmx)}),
+                                 track("A1", "Audio", {clip("Tom", 100, 48, cmx)}),
+                                 track("A2", "Audio", {clip("Tom", 100, 48, cmx)})},
+                                86400));
+  ASSERT_EQ(r.result, 0u);
+  tcsClose(space);
+  space = tcsOpen(nullptr, nullptr, nullptr);
+  ASSERT_EQ(tcsReadOtio(space, path().c_str(), nullptr), 0u);  // read at 30: 24 fps rescaled
+  const std::string edl = dir / "out.edl";
+  ASSERT_EQ(tcsWriteEdl(space, edl.c_str(), nullptr, nullptr), 0u);
+  std::vector<EdlEvent> events;
+  EdlParseError err;
+  ASSERT_TRUE(tcsParseCmx3600(readFile(edl), 30, false, events, err)) << err.message;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].videoMask, 1u);
+  EXPECT_EQ(events[0].audioMask, 3u);
+  EXPECT_EQ(events[0].recIn, 108000u);
+  EXPECT_EQ(events[0].recOut, 108060u);
+  EXPECT_EQ(events[0].srcIn, 125u);
+  EXPECT_EQ(events[0].reel, "CAM_A01");
+  EXPECT_EQ(events[0].nameText, "Tom");
+  EXPECT_NE(readFile(edl).find("001  CAM_A01  AA/V  C "), std::string::npos) << readFile(edl);
 }
 
 TEST_F(OtioRead, CentredTransitionStartsItsClipAtTheTransitionsStart) {

@@ -86,6 +86,28 @@ TEST(OtioRoundTrip, OptionsChooseTheChannelsWritten) {
   tcsClose(space);
 }
 
+// A shift can leave clips of a slot overlapping; each is written as far as
+// it plays, so the file plays the same.
+TEST(OtioRoundTrip, OverlappingClipsAreWrittenAsTheyPlay) {
+  ScratchDir dir;
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+  lay(space, {0, 0, 100, 0, "long", "R1"});
+  lay(space, {0, 100, 50, 500, "moved", "R2", nullptr, nullptr, 0, 10});
+  lay(space, {0, 200, 30, 900, "last", "R3"});
+  ASSERT_EQ(space->TrimRange(100, 60, 0, 0x1, 0, 1), 0u);  // [60, 110) over "long"
+  ASSERT_EQ(space->lookups[0]->entries.begin()->length, 100u);
+  const std::string path = dir / "overlap.otio";
+  const TCSOTIOOPTIONS o = options(TCS_OTIO_RATE_23_976);
+  ASSERT_EQ(tcsWriteOtio(space, path.c_str(), &o), 0u);
+  CTimeCodeSpace* back = tcsOpen(nullptr, nullptr, nullptr);
+  ASSERT_EQ(tcsReadOtio(back, path.c_str(), &o), 0u);
+  expectSameFrames(back, space, 300);
+  EXPECT_EQ(playsAt(back, 0, 59).substr(0, 20), "src 59 name long ree");
+  EXPECT_EQ(playsAt(back, 0, 60).substr(0, 21), "src 500 name moved re");
+  tcsClose(back);
+  tcsClose(space);
+}
+
 // The tracks start at the earliest clip: global_start_time carries it, and
 // the clips land where they were.
 TEST(OtioRoundTrip, StartAtTheFirstClipKeepsTheFrames) {
