@@ -161,13 +161,18 @@ class TimelineReader {
     const Json* json;
     std::string label;
     int slot = -1;
+    Frame frame;
   };
 
   int64_t frames(const Json& t, const std::string& where, const char* what) const;
   void range(const Json& r, const std::string& where, int64_t& start, int64_t& duration) const;
   void note(const std::string& where, const std::string& text);
-  void collectTracks(const Json& stack, const std::string& where, int depth,
+  void collectTracks(const Json& stack, const std::string& where, int depth, const Frame& frame,
                      std::vector<Track>& tracks);
+  Frame contentFrame(const Json& comp, const Frame& frame, const std::string& where,
+                     int64_t& trimDuration) const;
+  bool enabled(const Json& item, const std::string& where, const char* what);
+  void compositionExtras(const Json& comp, const std::string& where);
   void assignSlots(std::vector<Track>& tracks);
   int64_t readComposition(const Json& comp, const Schema& schema, unsigned slot, Frame frame,
                           const std::string& where, int depth);
@@ -187,7 +192,7 @@ class TimelineReader {
   const OtioRate& rate_;
   bool strict_;
   OtioReadResult& out_;
-  std::set<unsigned> slotsUsed_;
+  bool emit_ = true;  // false inside a composition that is switched off
 };
 
 // A RationalTime as whole frames at the reader's rate.
@@ -246,21 +251,55 @@ void TimelineReader::readTimeline(const Json& root, unsigned defaultStart) {
   Schema ss = schemaOf(*stack, "tracks");
   if (ss.name != "Stack") fail("timeline", "tracks are not a Stack");
 
+  Frame top;
+  top.shift = start;
+  int64_t trimDuration;
+  const Frame content = contentFrame(*stack, top, "tracks", trimDuration);
+  compositionExtras(*stack, "tracks");
   std::vector<Track> tracks;
-  collectTracks(*stack, "", 0, tracks);
+  if (enabled(*stack, "tracks", "stack")) collectTracks(*stack, "", 0, content, tracks);
   assignSlots(tracks);
-  for (const Track& t : tracks) {
-    Frame frame;
-    frame.shift = start;
-    readComposition(*t.json, schemaOf(*t.json, t.label), static_cast<unsigned>(t.slot), frame,
+  for (const Track& t : tracks)
+    readComposition(*t.json, schemaOf(*t.json, t.label), static_cast<unsigned>(t.slot), t.frame,
                     t.label, 1);
-  }
   checkOverlaps();
+}
+
+// Where a composition's content lands: its source_range, when given, shows
+// content from its start for its duration (-1 in trimDuration: untrimmed).
+Frame TimelineReader::contentFrame(const Json& comp, const Frame& frame, const std::string& where,
+                                   int64_t& trimDuration) const {
+  int64_t trimStart = 0;
+  trimDuration = -1;
+  if (const Json* r = member(comp, "source_range")) range(*r, where, trimStart, trimDuration);
+  Frame inner = frame;
+  if (trimDuration >= 0) {
+    inner.shift = frame.shift - trimStart;
+    inner.lo = std::max(frame.lo, frame.shift);
+    inner.hi = std::min(frame.hi, frame.shift + trimDuration);
+  }
+  return inner;
+}
+
+// False, with a note, for an item switched off: it plays nothing.
+bool TimelineReader::enabled(const Json& item, const std::string& where, const char* what) {
+  const Json* e = member(item, "enabled");
+  if (!e || !e->IsBool() || e->GetBool()) return true;
+  note(where, std::string("disabled ") + what + " read as empty time");
+  return false;
+}
+
+// Effects and markers of a track or stack have no place in a space.
+void TimelineReader::compositionExtras(const Json& comp, const std::string& where) {
+  readEffects(comp, where);
+  const Json* markers = member(comp, "markers");
+  if (markers && markers->IsArray() && !markers->Empty())
+    note(where, std::to_string(markers->Size()) + " marker(s) ignored");
 }
 
 // The tracks of the top stack, with the tracks of stacks nested in it.
 void TimelineReader::collectTracks(const Json& stack, const std::string& where, int depth,
-                                   std::vector<Track>& tracks) {
+                                   const Frame& frame, std::vector<Track>& tracks) {
   if (depth > kMaxNesting) fail(where, "stacks nested too deeply");
   const Json* children = member(stack, "children");
   if (!children) return;
@@ -272,9 +311,12 @@ void TimelineReader::collectTracks(const Json& stack, const std::string& where, 
     Schema s = schemaOf(child, label);
     if (s.name == "Track") {
       std::string name = stringMember(child, "name", label);
-      tracks.push_back({&child, name.empty() ? label : name, -1});
+      tracks.push_back({&child, name.empty() ? label : name, -1, frame});
     } else if (s.name == "Stack") {
-      collectTracks(child, label, depth + 1, tracks);
+      int64_t trimDuration;
+      const Frame inner = contentFrame(child, frame, label, trimDuration);
+      compositionExtras(child, label);
+      if (enabled(child, label, "stack")) collectTracks(child, label, depth + 1, inner, tracks);
     } else {
       note(label, "'" + (s.name.empty() ? std::string("object") : s.name) +
                       "' in a stack of tracks skipped");
@@ -316,17 +358,15 @@ void TimelineReader::assignSlots(std::vector<Track>& tracks) {
 int64_t TimelineReader::readComposition(const Json& comp, const Schema& schema, unsigned slot,
                                         Frame frame, const std::string& where, int depth) {
   if (depth > kMaxNesting) fail(where, "compositions nested too deeply");
-  int64_t trimStart = 0, trimDuration = -1;
-  if (const Json* r = member(comp, "source_range")) range(*r, where, trimStart, trimDuration);
-  Frame inner = frame;
-  if (trimDuration >= 0) {
-    inner.shift = frame.shift - trimStart;
-    inner.lo = std::max(frame.lo, frame.shift);
-    inner.hi = std::min(frame.hi, frame.shift + trimDuration);
-  }
-  readEffects(comp, where);
+  int64_t trimDuration;
+  const Frame inner = contentFrame(comp, frame, where, trimDuration);
+  compositionExtras(comp, where);
+  // A composition switched off is read for its length only.
+  const bool emitting = emit_;
+  if (!enabled(comp, where, schema.name == "Track" ? "track" : "stack")) emit_ = false;
   int64_t length = schema.name == "Track" ? readTrackChildren(comp, slot, inner, where, depth)
                                           : readStackChildren(comp, slot, inner, where, depth);
+  emit_ = emitting;
   return trimDuration >= 0 ? trimDuration : length;
 }
 
@@ -532,6 +572,11 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
   }
   if (srcStart < 0) fail(where, "negative source start");
   if (srcStart + duration > kSourceLimit) fail(where, "source range past frame 4294967295");
+  if (!emit_) return duration;
+  if (!enabled(clip, where, "clip")) {
+    if (transition) note(transition->where, "transition into a disabled clip ignored");
+    return duration;
+  }
   if (refSchema && refSchema->name == "GeneratorReference") {
     // Generated material (black, bars) has no source to lay, as an EDL's
     // black event.

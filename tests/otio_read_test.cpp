@@ -406,6 +406,38 @@ TEST_F(OtioRead, GeneratedClipsAreEmptyTime) {
             "TCSpace: " + path() + ": note: V1 item 1: generated clip 'black' read as empty time");
 }
 
+// What is switched off plays nothing but keeps its time; a trimmed stack
+// of tracks shows its window from the timeline's start.
+TEST_F(OtioRead, DisabledItemsAreEmptyTimeAndStackTrimsApply) {
+  const std::string off = R"("enabled": false)";
+  const std::string text =
+      R"({"OTIO_SCHEMA": "Timeline.1", "global_start_time": )" + rt(0) + R"(, "tracks": )" +
+      stack({track("V1", "Video", {clip("a", 0, 10, off), clip("b", 0, 10)}),
+             track("V2", "Video", {clip("c", 0, 30)}, off),
+             track("V3", "Video", {track("", "Video", {clip("d", 0, 4)}, off), clip("e", 0, 4)})},
+            R"("source_range": )" + tr(5, 20)) +
+      "}";
+  ReadOutcome r = read(text);
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 0, 4), "-");
+  EXPECT_EQ(playsAt(space, 0, 5).substr(0, 12), "src 0 name b");  // frame 10 of the stack
+  EXPECT_EQ(playsAt(space, 0, 14).substr(0, 12), "src 9 name b");
+  EXPECT_EQ(playsAt(space, 0, 15), "-");
+  EXPECT_EQ(space->lookups[1], nullptr);
+  // e plays frames 4-7 of the stack: from 5 on it is in the window.
+  EXPECT_EQ(playsAt(space, 2, 0).substr(0, 12), "src 1 name e");
+  EXPECT_EQ(playsAt(space, 2, 2).substr(0, 12), "src 3 name e");
+  EXPECT_EQ(playsAt(space, 2, 3), "-");
+  const std::vector<std::string> want = {
+      "V1 item 1: disabled clip read as empty time",
+      "V2: disabled track read as empty time",
+      "V3 item 1: disabled track read as empty time",
+  };
+  ASSERT_EQ(r.reports.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(r.reports[i], "TCSpace: " + path() + ": note: " + want[i]);
+}
+
 TEST_F(OtioRead, ManyNotesAreReportedUpToAHundred) {
   std::vector<std::string> items(150, R"({"OTIO_SCHEMA": "Sticker.1"})");
   items.push_back(clip("x", 0, 5));
