@@ -19,8 +19,9 @@ using Json = OtioValue;
 constexpr int64_t kEndLimit = int64_t{TCS_TC_MAX} + 1;  // end of the last frame
 constexpr int64_t kSourceLimit = 0xFFFFFFFFll;          // source frames are 32-bit
 constexpr unsigned kAudioFirst = 32;
-constexpr int kMaxNesting = 64;  // compositions inside compositions
-constexpr double kTimeTolerance = 1e-6;
+constexpr int kMaxNesting = 64;          // compositions inside compositions
+constexpr double kTimeTolerance = 1e-6;  // frames, after rescaling
+constexpr double kSameRate = 1e-5;       // relative difference of two rates taken as one
 // Bounds far past any timeline that keep every sum of frames exact.
 constexpr double kTimeLimit = 1e15;
 constexpr int64_t kPositionLimit = int64_t{1} << 52;
@@ -209,11 +210,13 @@ int64_t TimelineReader::frames(const Json& t, const std::string& where, const ch
   if (!std::isfinite(r) || r <= 0) fail(at, "has a rate of 0 or less");
   if (!std::isfinite(v)) fail(at, "is not a finite time");
   const double mine = rate_.fps();
-  double f = v;
-  if (std::fabs(r - mine) > mine * 1e-9) f = v * mine / r;
+  // A rate within a rounding of the reader's (29.97 for 30000/1001) is the
+  // same rate: its values are frames, and must be whole.
+  const bool sameRate = std::fabs(r - mine) <= mine * kSameRate;
+  const double f = sameRate ? v : v * mine / r;
   const double whole = std::round(f);
-  if (std::fabs(f - whole) > kTimeTolerance * std::max(1.0, std::fabs(whole))) {
-    if (f == v) fail(at, "is not a whole frame (" + std::to_string(v) + ")");
+  if (sameRate ? f != whole : std::fabs(f - whole) > kTimeTolerance) {
+    if (sameRate) fail(at, "is not a whole frame (" + std::to_string(v) + ")");
     fail(at, std::to_string(v) + " at rate " + std::to_string(r) +
                  " is not a whole frame at rate " + std::to_string(mine));
   }

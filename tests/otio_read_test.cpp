@@ -139,6 +139,8 @@ const std::vector<BadCase>& badCases() {
        "V1 item 2: negative duration"},
       {"fractional_duration", timeline({track("V1", "Video", {clip("x", 0, 10.5)})}),
        "V1 item 1 duration: is not a whole frame"},
+      {"fractional_long_duration", timeline({track("V1", "Video", {clip("x", 0, 1000000.5)})}),
+       "V1 item 1 duration: is not a whole frame"},
       {"fractional_start", timeline({track("V1", "Video", {clip("x", 0.25, 10)})}),
        "V1 item 1 start time: is not a whole frame"},
       {"rate_of_zero", timeline({track("V1", "Video", {clip("x", 0, 10, "", "Clip.2", 0)})}),
@@ -353,6 +355,13 @@ TEST_F(OtioRead, OtherRatesAreRescaledToWholeFrames) {
   EXPECT_EQ(playsAt(space, 0, 0).substr(0, 7), "src 48 ");
   EXPECT_EQ(playsAt(space, 0, 23).substr(0, 7), "src 71 ");
   EXPECT_EQ(playsAt(space, 0, 24), "-");
+  // 29.97 as some tools round it is 30000/1001: its values are frames.
+  TCSOTIOOPTIONS ntsc = options(TCS_OTIO_RATE_29_97);
+  ReadOutcome rounded =
+      read(timeline({track("V2", "Video", {clip("y", 1001, 30, "", "Clip.2", 29.97)})}), ntsc);
+  ASSERT_EQ(rounded.result, 0u);
+  EXPECT_EQ(playsAt(space, 1, 29).substr(0, 9), "src 1030 ");
+  EXPECT_EQ(playsAt(space, 1, 30), "-");
   ReadOutcome odd = read(timeline({track("V1", "Video", {clip("x", 97, 48, "", "Clip.2", 48)})}));
   EXPECT_EQ(odd.result, TCSERR_BAD_PARAMETER);
   ASSERT_EQ(odd.reports.size(), 1u);
