@@ -186,7 +186,7 @@ class TimelineReader {
   void readEffects(const Json& item, const std::string& where);
   void noteSpeedEffect(const std::string& where, const std::string& schema);
   std::string markerLines(const Json& item, const std::string& where);
-  PendingTransition readTransition(const Json& t, const std::string& where) const;
+  PendingTransition readTransition(const Json& t, const std::string& where);
   void applyTransition(const PendingTransition& t, OtioClip& clip, OtioClip* before);
   void checkOverlaps();
 
@@ -442,7 +442,7 @@ int64_t TimelineReader::readTrackChildren(const Json& track, unsigned slot, Fram
   return at;
 }
 
-PendingTransition TimelineReader::readTransition(const Json& t, const std::string& where) const {
+PendingTransition TimelineReader::readTransition(const Json& t, const std::string& where) {
   PendingTransition p;
   p.where = where;
   const Json* in = member(t, "in_offset");
@@ -465,10 +465,13 @@ PendingTransition TimelineReader::readTransition(const Json& t, const std::strin
     p.type = 0;
   else if (hasField)
     p.type = fieldCode;
-  else if (type == "SMPTE_Wipe")
-    p.type = 1;  // a wipe without its pattern: the first SMPTE pattern
-  else
+  else if (type == "SMPTE_Wipe") {
+    p.type = 1;
+    note(where, "wipe without a pattern code read as wipe 1");
+  } else {
     p.type = 0;
+    note(where, "transition '" + type + "' read as a dissolve");
+  }
   p.name = metaString(t, "tcspace", "effect_name").value_or("");
   return p;
 }

@@ -327,6 +327,9 @@ TEST_F(OtioRead, CentredTransitionStartsItsClipAtTheTransitionsStart) {
             "masks 1/0 id 2 effect 1/10/Horizontal");
   EXPECT_EQ(playsAt(space, 0, 49).substr(0, 7), "src 119");
   EXPECT_EQ(playsAt(space, 0, 50), "-");
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0],
+            "TCSpace: " + path() + ": note: V1 item 2: wipe without a pattern code read as wipe 1");
 }
 
 // Nested compositions lay onto the channel of the track holding them, cut
