@@ -239,7 +239,8 @@ TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOP
  *  options' rate; the tracks start at startFrame (with
  *  TCS_OTIO_START_AT_FIRST at the earliest clip written). Where clips of a
  *  slot overlap, each is written as far as it plays (up to the next start).
- *  The space's lock is held while the timeline is read, so the file is a
+ *  Bytes of a text that are not UTF-8 are written as U+FFFD (JSON strings
+ *  are UTF-8). The space's lock is held while the timeline is read, so the file is a
  *  snapshot. The file at `path` is replaced only by a complete file
  *  (temporary file beside it, flushed, renamed); on any failure the old
  *  file stays as it was and no temporary file remains.
@@ -260,7 +261,9 @@ TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
  *  becomes the transition at the start of the clip after it; markers are
  *  added to the clip's comment. Unknown schemas are skipped and effects
  *  ignored, each with a note ("TCSpace: PATH: note: ...", reported after a
- *  successful read; with TCS_OTIO_STRICT a note is an error). Times at
+ *  successful read, at most 100 one by one; with TCS_OTIO_STRICT a note is
+ *  an error). Clip ids come from the metadata tcsWriteOtio writes, else
+ *  they count the clips from 1. Times at
  *  another rate than the options' are rescaled when that gives whole
  *  frames. The whole file is read and checked first: a file with an error
  *  changes nothing.
