@@ -108,6 +108,24 @@ TEST(OtioRoundTrip, OverlappingClipsAreWrittenAsTheyPlay) {
   tcsClose(space);
 }
 
+// JSON strings are UTF-8: other bytes come back as U+FFFD, UTF-8 as it was.
+TEST(OtioRoundTrip, TextsThatAreNotUtf8GetReplacementCharacters) {
+  ScratchDir dir;
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+  lay(space, {0, 0, 10, 0, "caf\xE9 \xC3\xA9t\xC3", "R\xFF", "\xE2\x82\xAC ok \xED\xA0\x80"});
+  const std::string path = dir / "texts.otio";
+  ASSERT_EQ(tcsWriteOtio(space, path.c_str(), nullptr), 0u);
+  CTimeCodeSpace* back = tcsOpen(nullptr, nullptr, nullptr);
+  ASSERT_EQ(tcsReadOtio(back, path.c_str(), nullptr), 0u);
+  const CClip& c = *back->lookups[0]->entries.begin()->clip;
+  const std::string bad = "\xEF\xBF\xBD";
+  EXPECT_EQ(std::string(c.nameText), "caf" + bad + " \xC3\xA9t" + bad);
+  EXPECT_EQ(std::string(c.reel), "R" + bad);
+  EXPECT_EQ(std::string(c.comment), "\xE2\x82\xAC ok " + bad + bad + bad);
+  tcsClose(back);
+  tcsClose(space);
+}
+
 // The tracks start at the earliest clip: global_start_time carries it, and
 // the clips land where they were.
 TEST(OtioRoundTrip, StartAtTheFirstClipKeepsTheFrames) {
