@@ -286,7 +286,7 @@ typedef struct TCSOTIOOPTIONS {
   uint32_t rateNumerator;      /**< with TCS_OTIO_RATE_CUSTOM: frames per ... */
   uint32_t rateDenominator;    /**< ... this many seconds (0 means 1) */
   uint32_t flags;              /**< TCS_OTIO_* bits */
-  uint32_t startFrame;         /**< frame at which the tracks start (global_start_time) */
+  uint32_t startFrame;         /**< frame of the tracks' start (global_start_time; read: if none) */
   uint32_t videoMask;          /**< channels to write: bit k = slot k ... */
   uint32_t audioMask;          /**< ... bit k = slot 32 + k ... */
   uint32_t thirdMask;          /**< ... bit k = slot 64 + k; all three 0: every slot */

@@ -256,7 +256,8 @@ TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
  *  its tracks on the slot its track names (by the metadata tcsWriteOtio
  *  writes, else by the name V1-V32, A1-A32, S64-S95, "V" for V1, else the
  *  next free slot of the track's kind), by overwrite, at the timeline's
- *  global_start_time plus its place in the track. Nested Stacks and Tracks
+ *  global_start_time (without one, the options' startFrame) plus its place
+ *  in the track. Nested Stacks and Tracks
  *  are flattened onto the channel of the track holding them; a Transition
  *  becomes the transition at the start of the clip after it; markers are
  *  added to the clip's comment. Unknown schemas are skipped and effects
