@@ -450,6 +450,19 @@ TEST_F(OtioRead, DisabledItemsAreEmptyTimeAndStackTrimsApply) {
     EXPECT_EQ(r.reports[i], "TCSpace: " + path() + ": note: " + want[i]);
 }
 
+// Without global_start_time the tracks start at the options' start frame.
+TEST_F(OtioRead, StartFrameOfTheOptionsServesFilesWithoutAStart) {
+  TCSOTIOOPTIONS o = at24();
+  o.startFrame = 1000;
+  ReadOutcome r = read(R"({"OTIO_SCHEMA": "Timeline.1", "tracks": )" +
+                           stack({track("V4", "Video", {gap(2), clip("x", 7, 3)})}) + "}",
+                       o);
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 3, 1001), "-");
+  EXPECT_EQ(playsAt(space, 3, 1002).substr(0, 12), "src 7 name x");
+  EXPECT_EQ(playsAt(space, 3, 1005), "-");
+}
+
 TEST_F(OtioRead, ManyNotesAreReportedUpToAHundred) {
   std::vector<std::string> items(150, R"({"OTIO_SCHEMA": "Sticker.1"})");
   items.push_back(clip("x", 0, 5));
