@@ -43,6 +43,8 @@
 #define TCSERR_BAD_MODE_RECORD 0xa8087004u /**< command record without its magic */
 #define TCSERR_BAD_PARAMETER 0xa8087013u   /**< invalid or missing command fields */
 #define CLSERR_INVALID_HANDLE 0xe8090004u  /**< notification setter given no space */
+#define TCSERR_OUT_OF_MEMORY 0xa808f020u   /**< an allocation failed inside the call */
+#define TCS_READ_LIMIT_BYTES 0x40000000u   /**< largest list file tcsReadEdl/tcsReadOtio read */
 
 /* ---- Search flags (CTCLookup::FindPlayClip, tcsFindClip) ----------------- */
 
@@ -283,6 +285,51 @@ TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, title) == 12, "EDLOPTIONS.title");
 TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, reelWidth) == 268, "EDLOPTIONS.reelWidth");
 TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, videoTrack) == 272, "EDLOPTIONS.videoTrack");
 TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, optionWord) == 4288, "EDLOPTIONS.optionWord");
+
+/* ---- OpenTimelineIO options (TCSOTIOOPTIONS) ------------------------------ */
+
+/** Frame rates of TCSOTIOOPTIONS.rate. Every time in an .otio file is a
+ *  whole frame count at this rate. */
+#define TCS_OTIO_RATE_CUSTOM 0u   /**< rateNumerator / rateDenominator (0 / 0: 30) */
+#define TCS_OTIO_RATE_23_976 1u   /**< 24000/1001 */
+#define TCS_OTIO_RATE_24 2u       /**< 24 */
+#define TCS_OTIO_RATE_25 3u       /**< 25 */
+#define TCS_OTIO_RATE_29_97_DF 4u /**< 30000/1001, drop-frame timecode */
+#define TCS_OTIO_RATE_29_97 5u    /**< 30000/1001, non-drop timecode */
+#define TCS_OTIO_RATE_30 6u       /**< 30 */
+#define TCS_OTIO_RATE_50 7u       /**< 50 */
+#define TCS_OTIO_RATE_59_94 8u    /**< 60000/1001 */
+#define TCS_OTIO_RATE_60 9u       /**< 60 */
+
+/** Bits of TCSOTIOOPTIONS.flags. */
+#define TCS_OTIO_STRICT 0x1u         /**< reading: a note (item skipped, effect ignored) fails */
+#define TCS_OTIO_START_AT_FIRST 0x2u /**< writing: the track starts at the earliest clip */
+
+/** Options of tcsWriteOtio and tcsReadOtio (512 bytes). A null options
+ *  pointer means: 30 fps, start frame 0, every channel, name "TCSPACE". */
+typedef struct TCSOTIOOPTIONS {
+  uint32_t rate;               /**< TCS_OTIO_RATE_* */
+  uint32_t rateNumerator;      /**< with TCS_OTIO_RATE_CUSTOM: frames per ... */
+  uint32_t rateDenominator;    /**< ... this many seconds (0 means 1) */
+  uint32_t flags;              /**< TCS_OTIO_* bits */
+  uint32_t startFrame;         /**< frame of the tracks' start (global_start_time; read: if none) */
+  uint32_t videoMask;          /**< channels to write: bit k = slot k ... */
+  uint32_t audioMask;          /**< ... bit k = slot 32 + k ... */
+  uint32_t thirdMask;          /**< ... bit k = slot 64 + k; all three 0: every slot */
+  char name[256];              /**< timeline name; empty gives "TCSPACE" */
+  unsigned char reserved[224]; /**< zero; room for later fields */
+} TCSOTIOOPTIONS;
+
+TCS_STATIC_ASSERT(sizeof(TCSOTIOOPTIONS) == 512, "TCSOTIOOPTIONS is 512 bytes");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, rateNumerator) == 4, "TCSOTIOOPTIONS.rateNumerator");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, rateDenominator) == 8, "TCSOTIOOPTIONS.rateDenominator");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, flags) == 12, "TCSOTIOOPTIONS.flags");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, startFrame) == 16, "TCSOTIOOPTIONS.startFrame");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, videoMask) == 20, "TCSOTIOOPTIONS.videoMask");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, audioMask) == 24, "TCSOTIOOPTIONS.audioMask");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, thirdMask) == 28, "TCSOTIOOPTIONS.thirdMask");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, name) == 32, "TCSOTIOOPTIONS.name");
+TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, reserved) == 288, "TCSOTIOOPTIONS.reserved");
 
 /* ---- Platform objects that hosts can see ---------------------------------- */
 

@@ -231,6 +231,62 @@ TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void* ignore
  *  (Extension.) */
 TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options);
 
+/* ---- OpenTimelineIO ------------------------------------------------------- */
+
+/** Writes the whole space as one OpenTimelineIO timeline (.otio, JSON):
+ *  a Timeline.1 holding a Stack.1 with one Track.1 per slot that holds
+ *  clips, in slot order, named V1-V32 (kind Video, slots 0-31), A1-A32
+ *  (kind Audio, slots 32-63) and S64-S95 (kind Video, slots 64-95); the
+ *  options' masks choose the slots (all 0: every slot). Each clip is a
+ *  Clip.2 (source_range = source in and length, name = its name, the reel
+ *  and comment lines under metadata "cmx_3600" as "reel" and "comments"),
+ *  empty time a Gap.1, a clip's named transition a Transition.1 before it
+ *  (in_offset 0, out_offset = its length). Times are whole frames at the
+ *  options' rate; the tracks start at startFrame (with
+ *  TCS_OTIO_START_AT_FIRST at the earliest clip written). Where clips of a
+ *  slot overlap, each is written as far as it plays (up to the next start).
+ *  Bytes of a text that are not UTF-8 are written as U+FFFD (JSON strings
+ *  are UTF-8). The space's lock is held while the timeline is read, so the file is a
+ *  snapshot. The file at `path` is replaced only by a complete file
+ *  (temporary file beside it, flushed, renamed); on any failure the old
+ *  file stays as it was and no temporary file remains.
+ *  Results: 0; TCSERR_INVALID_HANDLE for a null space; TCSERR_BAD_PARAMETER
+ *  for a null or empty path, bad options or a clip before the start frame;
+ *  TCSERR_OUT_OF_MEMORY when an allocation failed; for a file that cannot
+ *  be written, the platform's error code (errno). Each failure is reported
+ *  once ("TCSpace(0x...)" for a null space or path or a failed allocation,
+ *  else "TCSpace: PATH: message"). (Extension.) */
+TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
+                              const TCSOTIOOPTIONS* options);
+/** Reads an OpenTimelineIO timeline (.otio, JSON) and lays every clip of
+ *  its tracks on the slot its track names (by the metadata tcsWriteOtio
+ *  writes, else by the name V1-V32, A1-A32, S64-S95, "V" for V1, else the
+ *  next free slot of the track's kind), by overwrite, at the timeline's
+ *  global_start_time (without one, the options' startFrame) plus its place
+ *  in the track. Nested Stacks and Tracks
+ *  are flattened onto the channel of the track holding them; a Transition
+ *  becomes the transition at the start of the clip after it; markers are
+ *  added to the clip's comment. Unknown schemas are skipped and effects
+ *  ignored, each with a note ("TCSpace: PATH: note: ...", reported after a
+ *  successful read, at most 100 one by one; with TCS_OTIO_STRICT a note is
+ *  an error). Clip ids come from the metadata tcsWriteOtio writes, else
+ *  they count the clips from 1. Times at
+ *  another rate than the options' are rescaled when that gives whole
+ *  frames. The whole file is read and checked first: a file with an error
+ *  changes nothing.
+ *  Results: 0 (also when the add notification refuses a clip, reported as
+ *  for tcsAddClip); TCSERR_INVALID_HANDLE for a null space;
+ *  TCSERR_BAD_PARAMETER for a null or empty path, bad options, a file that
+ *  is not a regular file, is larger than TCS_READ_LIMIT_BYTES, is not JSON
+ *  or not a timeline, a schema version it does not know, a negative or
+ *  fractional time, a rate of 0, two items overlapping on one channel or a
+ *  timeline reaching past TCS_TC_MAX, each reported once naming the item
+ *  ("TCSpace: PATH: V1 item 3: negative duration"); TCSERR_OUT_OF_MEMORY
+ *  when an allocation failed; for a file that cannot be opened or read, the
+ *  platform's error code (errno). (Extension.) */
+TCS_API unsigned tcsReadOtio(CTimeCodeSpace* space, const char* path,
+                             const TCSOTIOOPTIONS* options);
+
 /* ---- Error output ---------------------------------------------------------- */
 
 /** Routes every error report to `handler` (null restores stderr). Process

@@ -1,0 +1,278 @@
+// tcsWriteOtio and tcsReadOtio: the options, the files and the reports
+// around the .otio mapping of otio_writer.cpp and otio_reader.cpp.
+//
+// Writes build the whole text first, then write it to a new file beside the
+// target, flush it to the disk and rename it over the target, so the target
+// holds the old file or the whole new one. Reads take the whole file and
+// check all of it before the space changes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "files/otio_format.h"
+#include "platform/platform.h"
+#include "tcspace.h"
+
+namespace {
+
+constexpr unsigned kReadChunk = 64 * 1024;
+constexpr unsigned kWriteChunk = 1u << 20;
+constexpr unsigned kCreateNew = 1;  // disposition: fail when the file exists
+constexpr int kTempAttempts = 100;
+constexpr size_t kMaxNotes = 100;  // notes reported one by one
+
+std::atomic<unsigned> tempSequence{0};
+
+unsigned fail(unsigned code) {
+  ReportError(code);
+  return code;
+}
+
+unsigned failAt(const char* path, unsigned code, const std::string& message) {
+  ErrOut("TCSpace: %s: %s", path, message.c_str());
+  return code;
+}
+
+// A nonzero code even when the platform gives none.
+unsigned platformError() {
+  unsigned e = qnOSGetLastError();
+  return e ? e : TCSERR_BAD_PARAMETER;
+}
+
+bool checkOptions(const TCSOTIOOPTIONS* options, OtioRate& rate, std::string& error) {
+  if (!otioRateOf(options, rate, error)) return false;
+  if (options && std::memchr(options->name, 0, sizeof options->name) == nullptr) {
+    error = "timeline name not terminated";
+    return false;
+  }
+  return true;
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+// Reads the whole regular file through the platform's file calls. On
+// failure returns false with the code and the message to report.
+bool readWholeFile(const char* path, std::string& text, unsigned& code, std::string& message) {
+  std::error_code ec;
+  auto status = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    code = TCSERR_BAD_PARAMETER;
+    message = "not a regular file";
+    return false;
+  }
+  QNHANDLE h = qnOSCreateFile(path, QN_GENERIC_READ, QN_FILE_SHARE_READ, nullptr, QN_OPEN_EXISTING,
+                              0, nullptr);
+  if (h == QN_INVALID_HANDLE) {
+    code = platformError();
+    message = "cannot open the file (error " + std::to_string(code) + ")";
+    return false;
+  }
+  struct Closer {
+    QNHANDLE h;
+    ~Closer() { qnOSCloseFile(h); }
+  } closer{h};
+  unsigned high = 0;
+  const unsigned low = qnOSGetFileSize(h, &high);
+  if (low == 0xFFFFFFFFu) {  // a failure, or a size far past the limit
+    code = platformError();
+    message = "cannot read the file (error " + std::to_string(code) + ")";
+    return false;
+  }
+  auto tooLarge = [&](uint64_t size) {
+    if (size <= TCS_READ_LIMIT_BYTES) return false;
+    code = TCSERR_BAD_PARAMETER;
+    message = "file larger than " + std::to_string(TCS_READ_LIMIT_BYTES) + " bytes";
+    return true;
+  };
+  if (tooLarge((uint64_t{high} << 32) | low)) return false;
+  std::string chunk(kReadChunk, '\0');
+  for (;;) {
+    unsigned done = 0;
+    if (!qnOSReadFile(h, chunk.data(), kReadChunk, &done, nullptr)) {
+      code = platformError();
+      message = "cannot read the file (error " + std::to_string(code) + ")";
+      return false;
+    }
+    if (done == 0) break;
+    text.append(chunk, 0, done);
+    if (tooLarge(text.size())) return false;  // the file grew while read
+  }
+  return true;
+}
+
+CClip clipOf(const OtioClip& c) {
+  CClip clip;
+  clip.ClearClip();
+  clip.id = c.id;
+  clip.start = c.start;
+  clip.length = c.length;
+  clip.srcIn = c.srcIn;
+  clip.srcOut = c.srcIn + c.length;
+  clip.srcFirst = c.srcFirst;
+  clip.srcLast = c.srcLast;
+  clip.videoMask = c.videoMask;
+  clip.audioMask = c.audioMask;
+  if (!c.name.empty()) clip.SetName(c.name.c_str());
+  if (!c.clipName.empty()) clip.SetClipName(c.clipName.c_str());
+  if (!c.comment.empty()) clip.SetComment(c.comment.c_str());
+  if (!c.reel.empty()) clip.SetReel(c.reel.c_str());
+  if (c.transition) {
+    std::string name = c.effectName;
+    clip.SetEffect(c.effectType, name.empty() ? nullptr : name.data(), c.effectDuration);
+  } else {
+    // A transition that plays as a cut: its fields without a name.
+    clip.effectType = c.effectType;
+    clip.effectDuration = c.effectDuration;
+  }
+  return clip;
+}
+
+// One report per note, up to a bound; then one for the rest.
+void reportNotes(const char* path, const std::vector<std::string>& notes) {
+  const size_t shown = std::min(notes.size(), kMaxNotes);
+  for (size_t i = 0; i < shown; ++i) ErrOut("TCSpace: %s: note: %s", path, notes[i].c_str());
+  if (notes.size() > shown)
+    ErrOut("TCSpace: %s: note: %zu more notes not shown", path, notes.size() - shown);
+}
+
+unsigned readOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS* options) {
+  OtioRate rate;
+  std::string error;
+  if (!checkOptions(options, rate, error)) return failAt(path, TCSERR_BAD_PARAMETER, error);
+  std::string text;
+  unsigned code = 0;
+  if (!readWholeFile(path, text, code, error)) return failAt(path, code, error);
+  OtioReadResult result;
+  const unsigned start = options ? options->startFrame : 0;
+  const bool strict = options && (options->flags & TCS_OTIO_STRICT);
+  if (!otioParseTimeline(text, rate, start, strict, result, error))
+    return failAt(path, TCSERR_BAD_PARAMETER, error);
+  for (const OtioClip& c : result.clips) {
+    CClip clip = clipOf(c);
+    tcsAddClip(space, &clip, c.slot);
+  }
+  reportNotes(path, result.notes);
+  return 0;
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+// Creates a file of a new name beside `path`; on failure the platform's
+// code of the failed create in `error`.
+QNHANDLE createTemp(const std::string& path, std::string& tempPath, unsigned& error) {
+  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+    tempPath =
+        path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(tempSequence.fetch_add(1));
+    QNHANDLE h =
+        qnOSCreateFile(tempPath.c_str(), QN_GENERIC_WRITE, 0, nullptr, kCreateNew, 0, nullptr);
+    if (h != QN_INVALID_HANDLE) return h;
+    error = platformError();
+    if (!qnOSFileExists(tempPath.c_str())) break;  // not a name clash: give up
+  }
+  return QN_INVALID_HANDLE;
+}
+
+bool writeAll(QNHANDLE h, const std::string& text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    unsigned n = static_cast<unsigned>(std::min<size_t>(text.size() - pos, kWriteChunk));
+    unsigned done = 0;
+    if (!qnOSWriteFile(h, text.data() + pos, n, &done, nullptr) || done == 0) return false;
+    pos += done;
+  }
+  return true;
+}
+
+// Pushes the file's data to the disk. Handles of the POSIX file table are
+// descriptors; a substituted table is trusted to persist what it writes.
+bool syncFile(QNHANDLE h) {
+  if (qnOSCurrentFileOps() != qnOSDefaultFileOps()) return true;
+  return fsync(static_cast<int>(h)) == 0;
+}
+
+// Replaces `path` by a file holding `text`; on failure the platform's code.
+unsigned replaceFile(const char* path, const std::string& text) {
+  std::string tempPath;
+  unsigned code = 0;
+  QNHANDLE h = createTemp(path, tempPath, code);
+  if (h == QN_INVALID_HANDLE) return code;
+  bool ok = writeAll(h, text) && syncFile(h);
+  if (!ok) code = platformError();
+  if (!qnOSCloseFile(h) && ok) {
+    ok = false;
+    code = platformError();
+  }
+  if (ok && qnOSRenameFile(tempPath.c_str(), path) != 0) {
+    ok = false;
+    code = platformError();
+  }
+  if (!ok) qnOSDeleteFile(tempPath.c_str());
+  return code;
+}
+
+// The text is built before the temporary file is made, so a failed
+// allocation leaves no file behind.
+unsigned writeOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS* options) {
+  OtioWriteSettings settings;
+  std::string error;
+  if (!checkOptions(options, settings.rate, error))
+    return failAt(path, TCSERR_BAD_PARAMETER, error);
+  if (options) {
+    settings.startFrame = options->startFrame;
+    settings.startAtFirst = (options->flags & TCS_OTIO_START_AT_FIRST) != 0;
+    settings.masks[0] = options->videoMask;
+    settings.masks[1] = options->audioMask;
+    settings.masks[2] = options->thirdMask;
+    if (options->name[0]) settings.name = options->name;
+  }
+  std::string text;
+  {
+    // One hold of the lock for the whole read: the file is a snapshot.
+    CriticalSectionLock hold(&space->lock);
+    if (!otioBuildTimeline(*space, settings, text, error))
+      return failAt(path, TCSERR_BAD_PARAMETER, error);
+  }
+  if (unsigned code = replaceFile(path, text))
+    return failAt(path, code, "cannot write the file (error " + std::to_string(code) + ")");
+  return 0;
+}
+
+}  // namespace
+
+extern "C" TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
+                                         const TCSOTIOOPTIONS* options) {
+  if (!space) return fail(TCSERR_INVALID_HANDLE);
+  if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
+  try {
+    return writeOtio(space, path, options);
+  } catch (const std::bad_alloc&) {
+    return fail(TCSERR_OUT_OF_MEMORY);
+  } catch (const std::exception& e) {
+    ErrOut("TCSpace: %s: cannot write: %s", path, e.what());
+  } catch (...) {
+    ErrOut("TCSpace: %s: cannot write: unknown failure", path);
+  }
+  return TCSERR_BAD_PARAMETER;
+}
+
+extern "C" TCS_API unsigned tcsReadOtio(CTimeCodeSpace* space, const char* path,
+                                        const TCSOTIOOPTIONS* options) {
+  if (!space) return fail(TCSERR_INVALID_HANDLE);
+  if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
+  try {
+    return readOtio(space, path, options);
+  } catch (const std::bad_alloc&) {
+    return fail(TCSERR_OUT_OF_MEMORY);
+  } catch (const std::exception& e) {
+    ErrOut("TCSpace: %s: cannot read: %s", path, e.what());
+  } catch (...) {
+    ErrOut("TCSpace: %s: cannot read: unknown failure", path);
+  }
+  return TCSERR_BAD_PARAMETER;
+}

@@ -1,0 +1,88 @@
+// OpenTimelineIO timelines (.otio, JSON) to and from a space: the mapping,
+// apart from the files. tcsWriteOtio and tcsReadOtio (otio_calls.cpp) add
+// the file handling, the options record and the reports.
+//
+// Mapping, both ways:
+//  - Timeline.1 -> Stack.1 -> one Track.1 per slot: V1-V32 (slots 0-31,
+//    kind Video), A1-A32 (slots 32-63, kind Audio), S64-S95 (slots 64-95,
+//    kind Video); the track's metadata "tcspace" names its slot.
+//  - A clip is a Clip.2: source_range = source in and length, name = the
+//    clip's name; metadata "cmx_3600" holds "reel" and "comments" (the
+//    comment's lines), as OpenTimelineIO's EDL reader keeps them; metadata
+//    "tcspace" holds what only this library has (id, short name, masks,
+//    a transition that plays as a cut). The media reference is an
+//    ExternalReference.1 when the clip's name is an absolute path or a URL,
+//    else a MissingReference.1; its name and metadata carry the reel, its
+//    available_range the material's first and last frame.
+//  - Empty time is a Gap.1. A clip's transition (its name not empty) is a
+//    Transition.1 right before it: in_offset 0 and out_offset its length,
+//    as OpenTimelineIO's EDL reader reads a CMX 3600 dissolve or wipe at
+//    the incoming clip's record in. Code 0 is SMPTE_Dissolve, 1-499
+//    SMPTE_Wipe, others Custom; metadata "cmx_3600" "transition" holds the
+//    EDL field (D, W001) and "tcspace" the exact code and name.
+#ifndef TCSPACE_FILES_OTIO_FORMAT_H
+#define TCSPACE_FILES_OTIO_FORMAT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tcspace.h"
+
+// A frame rate num/den frames per second.
+struct OtioRate {
+  unsigned num = 30;
+  unsigned den = 1;
+  bool dropFrame = false;
+  double fps() const { return static_cast<double>(num) / den; }
+};
+
+// The rate of an options record (null: 30); false with a message when the
+// record names no usable rate.
+bool otioRateOf(const TCSOTIOOPTIONS* options, OtioRate& rate, std::string& error);
+
+// "V1".."V32", "A1".."A32", "S64".."S95".
+std::string otioTrackName(unsigned slot);
+// The slot a track name stands for (also "V" for V1), or -1.
+int otioSlotOfName(const std::string& name);
+
+struct OtioWriteSettings {
+  OtioRate rate;
+  unsigned startFrame = 0;
+  bool startAtFirst = false;
+  unsigned masks[3] = {0, 0, 0};  // all 0: every slot
+  std::string name = "TCSPACE";
+};
+
+// The .otio text of the space's slots; the caller holds the space's lock.
+// False with a message when the space cannot be written so (a clip before
+// the start frame).
+bool otioBuildTimeline(const CTimeCodeSpace& space, const OtioWriteSettings& settings,
+                       std::string& text, std::string& error);
+
+// One clip to lay, as read.
+struct OtioClip {
+  unsigned slot = 0;
+  unsigned start = 0, length = 0;
+  unsigned srcIn = 0, srcFirst = 0, srcLast = 0;
+  unsigned videoMask = 0, audioMask = 0;
+  uint64_t id = 0;
+  std::string name, clipName, comment, reel;
+  unsigned effectType = 0, effectDuration = 0;
+  std::string effectName;   // empty: the standard name of effectType
+  bool transition = false;  // effectName (or the standard name) applies
+  std::string where;        // "V1 item 3", for reports
+};
+
+struct OtioReadResult {
+  std::vector<OtioClip> clips;     // in the order to lay them
+  std::vector<std::string> notes;  // what was skipped or read otherwise
+};
+
+// Parses and checks the whole text. `defaultStart` is the frame of the
+// tracks' start when the file gives no global_start_time. With `strict` a
+// note is an error. False with the message (naming the item) in `error`.
+bool otioParseTimeline(const std::string& text, const OtioRate& rate, unsigned defaultStart,
+                       bool strict, OtioReadResult& out, std::string& error);
+
+#endif  // TCSPACE_FILES_OTIO_FORMAT_H

@@ -1,0 +1,373 @@
+// Building the .otio text of a space: one track per slot, clips, gaps and
+// transitions in the shapes OpenTimelineIO writes (fields in its order),
+// streamed into the text as they are made.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/otio_format.h"
+#include "files/otio_json.h"
+
+namespace {
+
+constexpr uint64_t kEndLimit = uint64_t{TCS_TC_MAX} + 1;  // end of the last frame
+constexpr unsigned kAudioFirst = 32;
+constexpr unsigned kThirdFirst = 64;
+constexpr unsigned kLastWipeCode = 499;  // SMPTE wipe numbers; above: this library's own
+constexpr unsigned kEdlFieldMax = 999;   // largest code the EDL wipe field holds
+
+// One stretch of a slot as it plays.
+struct Piece {
+  const CClip* clip;
+  unsigned start;
+  unsigned length;
+};
+
+// The text as UTF-8: a byte that starts no valid sequence becomes U+FFFD,
+// since a JSON string holds only UTF-8.
+std::string utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool ok = n > 0 && i + n <= s.size() && !(n == 2 && c < 0xC2);
+    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 0x2;
+    if (ok && n >= 3) {
+      const unsigned c1 = static_cast<unsigned char>(s[i + 1]);
+      ok = n == 3 ? !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0)
+                  : !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90) && c <= 0xF4;
+    }
+    if (ok) {
+      out.append(s.substr(i, n));
+      i += n;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string text(const char* s) { return s ? utf8(s) : std::string(); }
+
+// An absolute path or a URL names a file the media reference can point at.
+bool namesAFile(const std::string& name) {
+  if (name.empty()) return false;
+  if (name[0] == '/') return true;
+  size_t scheme = name.find("://");
+  return scheme != std::string::npos && scheme > 0 &&
+         std::all_of(name.begin(), name.begin() + static_cast<long>(scheme),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string edlTransitionField(unsigned type) {
+  if (type == 0 || type > kEdlFieldMax) return "D";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "W%03u", type);
+  return buf;
+}
+
+class TimelineWriter {
+ public:
+  TimelineWriter(const OtioWriteSettings& s, OtioBuffer& buffer) : s_(s), w_(buffer) {
+    w_.SetIndent(' ', 4);
+  }
+
+  void timeline(const std::vector<std::pair<unsigned, std::vector<Piece>>>& slots,
+                unsigned trackStart);
+
+ private:
+  void key(const char* k) { w_.Key(k); }
+  void str(const std::string& v) {
+    w_.String(v.data(), static_cast<rapidjson::SizeType>(v.size()));
+  }
+  void field(const char* k, const std::string& v) {
+    key(k);
+    str(v);
+  }
+  void field(const char* k, const char* v) {
+    key(k);
+    w_.String(v);
+  }
+  void number(const char* k, uint64_t v) {
+    key(k);
+    w_.Uint64(v);
+  }
+  void null(const char* k) {
+    key(k);
+    w_.Null();
+  }
+  void emptyObject(const char* k) {
+    key(k);
+    w_.StartObject();
+    w_.EndObject();
+  }
+  void emptyArray(const char* k) {
+    key(k);
+    w_.StartArray();
+    w_.EndArray();
+  }
+  // The fields every item has after its source_range.
+  void itemTail() {
+    emptyArray("effects");
+    emptyArray("markers");
+    key("enabled");
+    w_.Bool(true);
+  }
+
+  void time(const char* k, uint64_t frames);
+  void range(const char* k, uint64_t start, uint64_t duration);
+  void gap(uint64_t duration);
+  void transition(const CClip& c);
+  void clip(const Piece& p);
+  void mediaReference(const CClip& c, const std::string& name, const std::string& reel);
+  void track(unsigned slot, const std::vector<Piece>& pieces, unsigned trackStart);
+
+  const OtioWriteSettings& s_;
+  OtioWriter w_;
+};
+
+void TimelineWriter::time(const char* k, uint64_t frames) {
+  key(k);
+  w_.StartObject();
+  field("OTIO_SCHEMA", "RationalTime.1");
+  key("rate");
+  w_.Double(s_.rate.fps());
+  key("value");
+  w_.Double(static_cast<double>(frames));
+  w_.EndObject();
+}
+
+void TimelineWriter::range(const char* k, uint64_t start, uint64_t duration) {
+  key(k);
+  w_.StartObject();
+  field("OTIO_SCHEMA", "TimeRange.1");
+  time("duration", duration);
+  time("start_time", start);
+  w_.EndObject();
+}
+
+void TimelineWriter::gap(uint64_t duration) {
+  w_.StartObject();
+  field("OTIO_SCHEMA", "Gap.1");
+  emptyObject("metadata");
+  field("name", "");
+  range("source_range", 0, duration);
+  itemTail();
+  w_.EndObject();
+}
+
+void TimelineWriter::transition(const CClip& c) {
+  const std::string name = text(c.effectName);
+  w_.StartObject();
+  field("OTIO_SCHEMA", "Transition.1");
+  key("metadata");
+  w_.StartObject();
+  key("cmx_3600");
+  w_.StartObject();
+  field("transition", edlTransitionField(c.effectType));
+  w_.EndObject();
+  key("tcspace");
+  w_.StartObject();
+  number("effect_type", c.effectType);
+  field("effect_name", name);
+  w_.EndObject();
+  w_.EndObject();
+  field("name", name);
+  time("in_offset", 0);
+  time("out_offset", c.effectDuration);
+  field("transition_type", c.effectType == 0               ? "SMPTE_Dissolve"
+                           : c.effectType <= kLastWipeCode ? "SMPTE_Wipe"
+                                                           : "Custom");
+  w_.EndObject();
+}
+
+void TimelineWriter::mediaReference(const CClip& c, const std::string& name,
+                                    const std::string& reel) {
+  const bool external = namesAFile(name);
+  key("media_references");
+  w_.StartObject();
+  key("DEFAULT_MEDIA");
+  w_.StartObject();
+  field("OTIO_SCHEMA", external ? "ExternalReference.1" : "MissingReference.1");
+  key("metadata");
+  w_.StartObject();
+  if (!reel.empty()) {
+    key("cmx_3600");
+    w_.StartObject();
+    field("reel", reel);
+    w_.EndObject();
+  }
+  w_.EndObject();
+  field("name", reel);
+  if (c.srcLast >= c.srcFirst)
+    range("available_range", c.srcFirst, uint64_t{c.srcLast} - c.srcFirst + 1);
+  else
+    null("available_range");
+  null("available_image_bounds");
+  if (external) field("target_url", name);
+  w_.EndObject();
+  w_.EndObject();
+}
+
+void TimelineWriter::clip(const Piece& p) {
+  const CClip& c = *p.clip;
+  const std::string name = text(c.nameText);
+  const std::string reel = text(c.reel);
+  w_.StartObject();
+  field("OTIO_SCHEMA", "Clip.2");
+  key("metadata");
+  w_.StartObject();
+  key("cmx_3600");
+  w_.StartObject();
+  if (!reel.empty()) field("reel", reel);
+  if (c.comment && *c.comment) {
+    // The comment's lines, as the EDL reader keeps "* COMMENT:" lines.
+    key("comments");
+    w_.StartArray();
+    std::string_view rest = c.comment;
+    while (!rest.empty()) {
+      size_t end = rest.find('\n');
+      str(utf8(rest.substr(0, end)));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    w_.EndArray();
+  }
+  w_.EndObject();
+  key("tcspace");
+  w_.StartObject();
+  number("id", c.id);
+  if (c.clipName) field("clip_name", text(c.clipName));
+  number("video_mask", c.videoMask);
+  number("audio_mask", c.audioMask);
+  // A transition that plays as a cut still keeps its fields.
+  if (!c.effectName[0] && (c.effectType || c.effectDuration)) {
+    number("effect_type", c.effectType);
+    number("effect_duration", c.effectDuration);
+  }
+  w_.EndObject();
+  w_.EndObject();
+  field("name", name);
+  range("source_range", c.srcIn, p.length);
+  itemTail();
+  mediaReference(c, name, reel);
+  field("active_media_reference_key", "DEFAULT_MEDIA");
+  w_.EndObject();
+}
+
+void TimelineWriter::track(unsigned slot, const std::vector<Piece>& pieces, unsigned trackStart) {
+  w_.StartObject();
+  field("OTIO_SCHEMA", "Track.1");
+  key("metadata");
+  w_.StartObject();
+  key("tcspace");
+  w_.StartObject();
+  number("slot", slot);
+  w_.EndObject();
+  w_.EndObject();
+  field("name", otioTrackName(slot));
+  null("source_range");
+  itemTail();
+  key("children");
+  w_.StartArray();
+  uint64_t at = trackStart;
+  bool first = true;
+  for (const Piece& p : pieces) {
+    if (p.start > at) {
+      gap(p.start - at);
+      first = false;
+    }
+    if (p.clip->effectName[0]) {
+      // A transition needs an item before it: a fade from nothing is one
+      // from a gap, which may be empty.
+      if (first) gap(0);
+      transition(*p.clip);
+    }
+    clip(p);
+    first = false;
+    at = uint64_t{p.start} + p.length;
+  }
+  w_.EndArray();
+  field("kind", slot >= kAudioFirst && slot < kThirdFirst ? "Audio" : "Video");
+  w_.EndObject();
+}
+
+void TimelineWriter::timeline(const std::vector<std::pair<unsigned, std::vector<Piece>>>& slots,
+                              unsigned trackStart) {
+  w_.StartObject();
+  field("OTIO_SCHEMA", "Timeline.1");
+  key("metadata");
+  w_.StartObject();
+  key("tcspace");
+  w_.StartObject();
+  key("drop_frame");
+  w_.Bool(s_.rate.dropFrame);
+  w_.EndObject();
+  w_.EndObject();
+  field("name", utf8(s_.name));
+  time("global_start_time", trackStart);
+  key("tracks");
+  w_.StartObject();
+  field("OTIO_SCHEMA", "Stack.1");
+  emptyObject("metadata");
+  field("name", "tracks");
+  null("source_range");
+  itemTail();
+  key("children");
+  w_.StartArray();
+  for (const auto& [slot, pieces] : slots) track(slot, pieces, trackStart);
+  w_.EndArray();
+  w_.EndObject();
+  w_.EndObject();
+}
+
+bool slotChosen(const OtioWriteSettings& s, unsigned slot) {
+  if (s.masks[0] == 0 && s.masks[1] == 0 && s.masks[2] == 0) return true;
+  return (s.masks[slot / 32] >> (slot % 32) & 1) != 0;
+}
+
+// The stretches of a slot as they play: each entry up to the next start.
+std::vector<Piece> piecesOf(const CTCLookup& lookup) {
+  std::vector<Piece> pieces;
+  for (auto it = lookup.entries.begin(); it != lookup.entries.end(); ++it) {
+    if (!it->clip) continue;
+    uint64_t end = std::min<uint64_t>(uint64_t{it->start} + it->length, kEndLimit);
+    auto next = std::next(it);
+    if (next != lookup.entries.end()) end = std::min<uint64_t>(end, next->start);
+    if (end <= it->start) continue;
+    pieces.push_back({it->clip, it->start, static_cast<unsigned>(end - it->start)});
+  }
+  return pieces;
+}
+
+}  // namespace
+
+bool otioBuildTimeline(const CTimeCodeSpace& space, const OtioWriteSettings& settings,
+                       std::string& out, std::string& error) {
+  std::vector<std::pair<unsigned, std::vector<Piece>>> slots;
+  unsigned first = TCS_TC_MAX;
+  for (unsigned slot = 0; slot < TCS_MAX_CHANNELS; ++slot) {
+    if (!space.lookups[slot] || !slotChosen(settings, slot)) continue;
+    std::vector<Piece> pieces = piecesOf(*space.lookups[slot]);
+    if (pieces.empty()) continue;
+    first = std::min(first, pieces.front().start);
+    slots.emplace_back(slot, std::move(pieces));
+  }
+  unsigned trackStart = settings.startAtFirst ? (slots.empty() ? 0 : first) : settings.startFrame;
+  for (const auto& [slot, pieces] : slots)
+    if (pieces.front().start < trackStart) {
+      error = otioTrackName(slot) + ": clip at frame " + std::to_string(pieces.front().start) +
+              " lies before the start frame " + std::to_string(trackStart);
+      return false;
+    }
+  OtioBuffer buffer;
+  TimelineWriter(settings, buffer).timeline(slots, trackStart);
+  out.assign(buffer.GetString(), buffer.GetSize());
+  out.push_back('\n');
+  return true;
+}

@@ -1,0 +1,477 @@
+// Reading .otio files from other tools: what OpenTimelineIO writes (Clip.1
+// and Clip.2, nested compositions, centred transitions, markers, effects,
+// other rates), and bad input, which is refused naming the item, reported
+// once and changes nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "files/edl_reader.h"
+#include "otio_fixtures.h"
+#include "support/error_capture.h"
+
+using namespace otiotest;
+
+namespace {
+
+// ---- Small .otio texts -----------------------------------------------------------
+
+std::string num(double v) {
+  std::string s = std::to_string(v);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (s.back() == '.') s += '0';
+  return s;
+}
+
+std::string rt(double value, double rate = 24) {
+  return R"({"OTIO_SCHEMA": "RationalTime.1", "rate": )" + num(rate) + R"(, "value": )" +
+         num(value) + "}";
+}
+
+std::string tr(double start, double duration, double rate = 24) {
+  return R"({"OTIO_SCHEMA": "TimeRange.1", "start_time": )" + rt(start, rate) +
+         R"(, "duration": )" + rt(duration, rate) + "}";
+}
+
+std::string join(const std::vector<std::string>& items) {
+  std::string s;
+  for (const std::string& i : items) s += (s.empty() ? "" : ", ") + i;
+  return s;
+}
+
+// A Clip.2 (or, with `extra` naming "media_reference", a Clip.1).
+std::string clip(const std::string& name, double start, double duration,
+                 const std::string& extra = "", const std::string& schema = "Clip.2",
+                 double rate = 24) {
+  return R"({"OTIO_SCHEMA": ")" + schema + R"(", "name": ")" + name + R"(", "source_range": )" +
+         tr(start, duration, rate) + (extra.empty() ? "" : ", ") + extra + "}";
+}
+
+std::string gap(double duration, double rate = 24) {
+  return R"({"OTIO_SCHEMA": "Gap.1", "source_range": )" + tr(0, duration, rate) + "}";
+}
+
+std::string transition(double in, double out, const std::string& type = "SMPTE_Dissolve") {
+  return R"({"OTIO_SCHEMA": "Transition.1", "transition_type": ")" + type + R"(", "in_offset": )" +
+         rt(in) + R"(, "out_offset": )" + rt(out) + "}";
+}
+
+std::string track(const std::string& name, const std::string& kind,
+                  const std::vector<std::string>& children, const std::string& extra = "") {
+  return R"({"OTIO_SCHEMA": "Track.1", "name": ")" + name + R"(", "kind": ")" + kind +
+         R"(", "children": [)" + join(children) + "]" + (extra.empty() ? "" : ", ") + extra + "}";
+}
+
+std::string stack(const std::vector<std::string>& children, const std::string& extra = "") {
+  return R"({"OTIO_SCHEMA": "Stack.1", "children": [)" + join(children) + "]" +
+         (extra.empty() ? "" : ", ") + extra + "}";
+}
+
+std::string timeline(const std::vector<std::string>& tracks, double start = 0) {
+  return R"({"OTIO_SCHEMA": "Timeline.1", "name": "t", "global_start_time": )" + rt(start) +
+         R"(, "tracks": )" + stack(tracks) + "}";
+}
+
+TCSOTIOOPTIONS at24(unsigned flags = 0) {
+  TCSOTIOOPTIONS o = options(TCS_OTIO_RATE_24);
+  o.flags = flags;
+  return o;
+}
+
+// Reads `text` as a file into a space that already holds one clip on V1.
+struct ReadOutcome {
+  unsigned result;
+  std::vector<std::string> reports;
+};
+
+class OtioRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    space = tcsOpen(nullptr, nullptr, nullptr);
+    lay(space, {0, 5000, 10, 0, "before", "OLD"});
+  }
+  void TearDown() override { tcsClose(space); }
+
+  ReadOutcome read(const std::string& text, const TCSOTIOOPTIONS& o = at24()) {
+    dir.Write("in.otio", text);
+    ErrorCapture errors;
+    unsigned r = tcsReadOtio(space, path().c_str(), &o);
+    return {r, errors.Lines()};
+  }
+  std::string path() const { return dir / "in.otio"; }
+  // The space as it was before the read: only the first clip.
+  void expectUnchanged() {
+    unsigned lookups = 0;
+    for (unsigned s = 0; s < TCS_MAX_CHANNELS; ++s) lookups += space->lookups[s] != nullptr;
+    EXPECT_EQ(lookups, 1u);
+    EXPECT_EQ(space->lookups[0]->entries.size(), 1u);
+  }
+
+  ScratchDir dir;
+  CTimeCodeSpace* space = nullptr;
+};
+
+// ---- Bad input -------------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  std::string text;
+  const char* message;  // a part of the one report
+  unsigned flags = 0;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+std::string deepArray(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+const std::vector<BadCase>& badCases() {
+  static const std::vector<BadCase> cases = {
+      {"not_json", R"({"OTIO_SCHEMA": "Timeline.1", )", "not JSON"},
+      {"json_list", "[1, 2]", "not an OpenTimelineIO timeline"},
+      {"a_clip_alone", clip("x", 0, 10), "not an OpenTimelineIO timeline (schema Clip)"},
+      {"no_tracks", R"({"OTIO_SCHEMA": "Timeline.1"})", "timeline: has no tracks"},
+      {"negative_duration", timeline({track("V1", "Video", {gap(5), clip("x", 0, -3)})}),
+       "V1 item 2: negative duration"},
+      {"fractional_duration", timeline({track("V1", "Video", {clip("x", 0, 10.5)})}),
+       "V1 item 1 duration: is not a whole frame"},
+      {"fractional_long_duration", timeline({track("V1", "Video", {clip("x", 0, 1000000.5)})}),
+       "V1 item 1 duration: is not a whole frame"},
+      {"fractional_start", timeline({track("V1", "Video", {clip("x", 0.25, 10)})}),
+       "V1 item 1 start time: is not a whole frame"},
+      {"rate_of_zero", timeline({track("V1", "Video", {clip("x", 0, 10, "", "Clip.2", 0)})}),
+       "V1 item 1 start time: has a rate of 0"},
+      {"longer_than_the_space", timeline({track("A2", "Audio", {gap(10), clip("x", 0, 10692000)})}),
+       "A2 item 2: timeline longer than the space"},
+      {"endless_gaps", timeline({track("V1", "Video", std::vector<std::string>(8, gap(9e14)))}),
+       "V1 item 6: timeline longer than the space"},
+      {"before_frame_0", timeline({track("V1", "Video", {gap(4), clip("x", 0, 10)})}, -10),
+       "V1 item 2: starts before frame 0 (at -6)"},
+      {"negative_source", timeline({track("V1", "Video", {clip("x", -1, 10)})}),
+       "V1 item 1: negative source start"},
+      {"unknown_version", timeline({track("V1", "Video", {clip("x", 0, 10, "", "Clip.9")})}),
+       "V1 item 1: schema version 'Clip.9' is not supported"},
+      {"unknown_timeline_version", R"({"OTIO_SCHEMA": "Timeline.7", "tracks": {}})",
+       "schema version 'Timeline.7' is not supported"},
+      {"overlap_after_flattening",
+       timeline({track("V2", "Video", {clip("a", 0, 30)}),
+                 track("V2", "Video", {gap(20), clip("b", 0, 30)})}),
+       "V2 item 2: overlaps V2 item 1 on channel V2 at frame 20"},
+      {"overlap_inside_a_nested_stack",
+       timeline({track("V1", "Video",
+                       {stack({track("", "Video", {clip("a", 0, 30)}),
+                               track("", "Video", {gap(10), clip("b", 0, 5)})})})}),
+       "overlaps V1 item 1 layer 1 item 1 on channel V1 at frame 10"},
+      {"clip_without_range", timeline({track("V1", "Video", {R"({"OTIO_SCHEMA": "Clip.2"})"})}),
+       "V1 item 1: clip without a source range"},
+      {"in_offset_before_the_source",
+       timeline({track("V1", "Video", {clip("a", 0, 30), transition(10, 5), clip("b", 4, 30)})}),
+       "V1 item 2: in offset reaches before the incoming clip's source"},
+      {"deep_json", deepArray(100000), "not an OpenTimelineIO timeline (no JSON object)"},
+      {"strict_unknown_schema",
+       timeline({track("V1", "Video", {R"({"OTIO_SCHEMA": "Flash.1"})", clip("a", 0, 5)})}),
+       "V1 item 1: 'Flash' skipped", TCS_OTIO_STRICT},
+      {"strict_speed_effect",
+       timeline({track(
+           "V1", "Video",
+           {clip("a", 0, 5,
+                 R"("effects": [{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 2.0}])")})}),
+       "V1 item 1: LinearTimeWarp speed effect ignored", TCS_OTIO_STRICT},
+  };
+  return cases;
+}
+
+class OtioBadInput : public OtioRead, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(OtioBadInput, IsRefusedNamingTheItemAndChangesNothing) {
+  const BadCase& c = GetParam();
+  ReadOutcome r = read(c.text, at24(c.flags));
+  EXPECT_EQ(r.result, TCSERR_BAD_PARAMETER);
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_NE(r.reports[0].find("TCSpace: " + path() + ": "), std::string::npos) << r.reports[0];
+  EXPECT_NE(r.reports[0].find(c.message), std::string::npos) << r.reports[0];
+  expectUnchanged();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OtioBadInput, ::testing::ValuesIn(badCases()),
+                         [](const ::testing::TestParamInfo<BadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---- Files that cannot be read -----------------------------------------------------
+
+TEST_F(OtioRead, FilesThatAreNotRegularOrTooLargeAreRefused) {
+  ErrorCapture errors;
+  const TCSOTIOOPTIONS o = at24();
+  EXPECT_EQ(tcsReadOtio(space, dir.path().c_str(), &o), TCSERR_BAD_PARAMETER);
+  const std::string fifo = dir / "pipe.otio";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(tcsReadOtio(space, fifo.c_str(), &o), TCSERR_BAD_PARAMETER);
+  const std::string big = dir / "big.otio";
+  int fd = open(big.c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{TCS_READ_LIMIT_BYTES} + 1), 0);  // sparse: no disk used
+  close(fd);
+  EXPECT_EQ(tcsReadOtio(space, big.c_str(), &o), TCSERR_BAD_PARAMETER);
+  EXPECT_EQ(tcsReadOtio(space, (dir / "missing.otio").c_str(), &o), unsigned{ENOENT});
+  const std::vector<std::string> lines = errors.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("not a regular file"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("not a regular file"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("larger than 1073741824 bytes"), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find("cannot open the file"), std::string::npos) << lines[3];
+  expectUnchanged();
+}
+
+TEST_F(OtioRead, NullSpacePathAndBadOptionsAreRefused) {
+  ErrorCapture errors;
+  EXPECT_EQ(tcsReadOtio(nullptr, "x.otio", nullptr), TCSERR_INVALID_HANDLE);
+  EXPECT_EQ(tcsWriteOtio(nullptr, "x.otio", nullptr), TCSERR_INVALID_HANDLE);
+  EXPECT_EQ(tcsReadOtio(space, nullptr, nullptr), TCSERR_BAD_PARAMETER);
+  EXPECT_EQ(tcsWriteOtio(space, "", nullptr), TCSERR_BAD_PARAMETER);
+  TCSOTIOOPTIONS o = options(99);
+  EXPECT_EQ(tcsWriteOtio(space, (dir / "a.otio").c_str(), &o), TCSERR_BAD_PARAMETER);
+  o = options(TCS_OTIO_RATE_CUSTOM);
+  o.rateDenominator = 5;
+  EXPECT_EQ(tcsReadOtio(space, (dir / "a.otio").c_str(), &o), TCSERR_BAD_PARAMETER);
+  const std::vector<std::string> lines = errors.Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "TCSpace(0xA8080004)");
+  EXPECT_EQ(lines[2], "TCSpace(0xA8087013)");
+  EXPECT_NE(lines[4].find("unknown frame rate code 99"), std::string::npos) << lines[4];
+  EXPECT_NE(lines[5].find("frame rate of 0"), std::string::npos) << lines[5];
+  EXPECT_TRUE(dir.Files().empty());
+  expectUnchanged();
+}
+
+TEST_F(OtioRead, WritingAClipBeforeTheStartFrameIsRefusedAndWritesNothing) {
+  ErrorCapture errors;
+  TCSOTIOOPTIONS o = at24();
+  o.startFrame = 6000;
+  EXPECT_EQ(tcsWriteOtio(space, (dir / "a.otio").c_str(), &o), TCSERR_BAD_PARAMETER);
+  ASSERT_EQ(errors.Count(), 1u);
+  EXPECT_NE(errors.Lines()[0].find("V1: clip at frame 5000 lies before the start frame 6000"),
+            std::string::npos)
+      << errors.Lines()[0];
+  EXPECT_TRUE(dir.Files().empty());
+}
+
+// ---- What other tools write ------------------------------------------------------
+
+// What OpenTimelineIO's EDL reader makes of a CMX 3600 list: a track "V"
+// and audio tracks, the record start as global_start_time, Clip.1 with a
+// media reference, the reel and comments in cmx_3600 metadata.
+TEST_F(OtioRead, TimelineAsOpenTimelineIOsEdlReaderMakesIt) {
+  const std::string cmx =
+      R"("metadata": {"cmx_3600": {"reel": "HBR_001", "comments": ["keep it", "short"]}})";
+  const std::string ref =
+      R"("media_reference": {"OTIO_SCHEMA": "MissingReference.1", "metadata": {}})";
+  const std::string text =
+      timeline({track("V", "Video",
+                      {clip("Harbour", 100, 48, cmx + ", " + ref, "Clip.1"), transition(0, 12),
+                       clip("Boats", 200, 24, ref, "Clip.1")}),
+                track("A1", "Audio", {gap(10), clip("Amb", 0, 20, ref, "Clip.1")})},
+               86400);
+  ReadOutcome r = read(text);
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_TRUE(r.reports.empty()) << r.reports[0];
+  EXPECT_EQ(playsAt(space, 0, 86400),
+            "src 100 name Harbour reel HBR_001 comment keep it\nshort short <null> masks 1/0 id 1 "
+            "effect 0/0/");
+  EXPECT_EQ(playsAt(space, 0, 86448),
+            "src 200 name Boats reel <null> comment <null> short <null> masks 1/0 id 2 effect "
+            "0/12/Disolve");
+  EXPECT_EQ(playsAt(space, 32, 86410).substr(0, 13), "src 0 name Am");
+  EXPECT_EQ(playsAt(space, 32, 86409), "-");
+}
+
+// One event on V, A1 and A2 in OpenTimelineIO is one clip per track; the
+// EDL written from the space joins them into one AA/V event again.
+TEST_F(OtioRead, SameClipOnSeveralTracksIsOneEdlEvent) {
+  const std::string cmx = R"("metadata": {"cmx_3600": {"reel": "CAM_A01"}})";
+  ReadOutcome r = read(timeline({track("V", "Video", {clip("Tom", 100, 48, cmx)}),
+                                 track("A1", "Audio", {clip("Tom", 100, 48, cmx)}),
+                                 track("A2", "Audio", {clip("Tom", 100, 48, cmx)})},
+                                86400));
+  ASSERT_EQ(r.result, 0u);
+  tcsClose(space);
+  space = tcsOpen(nullptr, nullptr, nullptr);
+  ASSERT_EQ(tcsReadOtio(space, path().c_str(), nullptr), 0u);  // read at 30: 24 fps rescaled
+  const std::string edl = dir / "out.edl";
+  ASSERT_EQ(tcsWriteEdl(space, edl.c_str(), nullptr, nullptr), 0u);
+  std::vector<EdlEvent> events;
+  EdlParseError err;
+  ASSERT_TRUE(tcsParseCmx3600(readFile(edl), 30, false, events, err)) << err.message;
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].videoMask, 1u);
+  EXPECT_EQ(events[0].audioMask, 3u);
+  EXPECT_EQ(events[0].recIn, 108000u);
+  EXPECT_EQ(events[0].recOut, 108060u);
+  EXPECT_EQ(events[0].srcIn, 125u);
+  EXPECT_EQ(events[0].reel, "CAM_A01");
+  EXPECT_EQ(events[0].nameText, "Tom");
+  EXPECT_NE(readFile(edl).find("001  CAM_A01  AA/V  C "), std::string::npos) << readFile(edl);
+}
+
+TEST_F(OtioRead, CentredTransitionStartsItsClipAtTheTransitionsStart) {
+  ReadOutcome r = read(timeline({track(
+      "V1", "Video", {clip("out", 0, 30), transition(6, 4, "SMPTE_Wipe"), clip("in", 100, 20)})}));
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 0, 23).substr(0, 19), "src 23 name out ree");
+  EXPECT_EQ(playsAt(space, 0, 24),
+            "src 94 name in reel <null> comment <null> short <null> "
+            "masks 1/0 id 2 effect 1/10/Horizontal");
+  EXPECT_EQ(playsAt(space, 0, 49).substr(0, 7), "src 119");
+  EXPECT_EQ(playsAt(space, 0, 50), "-");
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0],
+            "TCSpace: " + path() + ": note: V1 item 2: wipe without a pattern code read as wipe 1");
+}
+
+// Nested compositions lay onto the channel of the track holding them, cut
+// to their source_range.
+TEST_F(OtioRead, NestedCompositionsAreFlattenedOntoTheirTrack) {
+  const std::string inner =
+      track("", "Video", {clip("a", 0, 10), clip("b", 50, 10)}, R"("source_range": )" + tr(5, 10));
+  const std::string nested = stack({track("", "Video", {gap(12), clip("c", 0, 3)})});
+  ReadOutcome r = read(timeline({track("V3", "Video", {clip("x", 0, 4), inner, nested})}));
+  ASSERT_EQ(r.result, 0u);
+  const char* want[] = {"x", "x", "x", "x", "a", "a", "a", "a", "a", "b", "b", "b", "b", "b", "-",
+                        "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "-", "c", "c", "c", "-"};
+  for (unsigned f = 0; f < 30; ++f) {
+    std::string plays = playsAt(space, 2, f);
+    std::string name = plays == "-" ? "-" : plays.substr(plays.find(" name ") + 6, 1);
+    EXPECT_EQ(name, want[f]) << "frame " << f << ": " << plays;
+  }
+  EXPECT_EQ(playsAt(space, 2, 4).substr(0, 6), "src 5 ");
+  EXPECT_EQ(playsAt(space, 2, 9).substr(0, 7), "src 50 ");
+}
+
+TEST_F(OtioRead, OtherRatesAreRescaledToWholeFrames) {
+  const std::string at48 = timeline({track("V1", "Video", {clip("x", 96, 48, "", "Clip.2", 48)})});
+  ReadOutcome r = read(at48);
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 0, 0).substr(0, 7), "src 48 ");
+  EXPECT_EQ(playsAt(space, 0, 23).substr(0, 7), "src 71 ");
+  EXPECT_EQ(playsAt(space, 0, 24), "-");
+  // 29.97 as some tools round it is 30000/1001: its values are frames.
+  TCSOTIOOPTIONS ntsc = options(TCS_OTIO_RATE_29_97);
+  ReadOutcome rounded =
+      read(timeline({track("V2", "Video", {clip("y", 1001, 30, "", "Clip.2", 29.97)})}), ntsc);
+  ASSERT_EQ(rounded.result, 0u);
+  EXPECT_EQ(playsAt(space, 1, 29).substr(0, 9), "src 1030 ");
+  EXPECT_EQ(playsAt(space, 1, 30), "-");
+  ReadOutcome odd = read(timeline({track("V1", "Video", {clip("x", 97, 48, "", "Clip.2", 48)})}));
+  EXPECT_EQ(odd.result, TCSERR_BAD_PARAMETER);
+  ASSERT_EQ(odd.reports.size(), 1u);
+  EXPECT_NE(odd.reports[0].find("V1 item 1 start time: 97.000000 at rate 48.000000 is not a whole "
+                                "frame at rate 24"),
+            std::string::npos)
+      << odd.reports[0];
+}
+
+// Markers become comment lines; unknown schemas, effects and unnamed
+// tracks are read with a note each, reported after the read.
+TEST_F(OtioRead, MarkersUnknownSchemasAndEffectsAreKeptOrNoted) {
+  const std::string markers =
+      R"("markers": [{"OTIO_SCHEMA": "Marker.2", "name": "check", "comment": "focus"},
+                     {"OTIO_SCHEMA": "Marker.1", "name": "sync"}],
+         "effects": [{"OTIO_SCHEMA": "FreezeFrame.1"}, {"OTIO_SCHEMA": "VideoBlur.1"}])";
+  ReadOutcome r = read(timeline(
+      {track("V1", "Video",
+             {R"({"OTIO_SCHEMA": "Hologram.3", "source_range": )" + tr(0, 7) + "}",
+              clip("m", 0, 5, R"("metadata": {"cmx_3600": {"comments": ["first"]}}, )" + markers)}),
+       track("dialogue", "Audio", {clip("d", 0, 5)})}));
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(
+      playsAt(space, 0, 7),
+      "src 0 name m reel <null> comment first\ncheck: focus\nsync short <null> masks 1/0 id 1 "
+      "effect 0/0/");
+  EXPECT_EQ(playsAt(space, 32, 0).substr(0, 12), "src 0 name d");
+  const std::vector<std::string> want = {
+      "dialogue: laid on channel A1",
+      "V1 item 1: 'Hologram' skipped (7 frames left empty)",
+      "V1 item 2: FreezeFrame speed effect ignored",
+      "V1 item 2: effect 'VideoBlur' ignored",
+  };
+  ASSERT_EQ(r.reports.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(r.reports[i], "TCSpace: " + path() + ": note: " + want[i]);
+}
+
+// Black from a generator is empty time, as the EDL reader skips black.
+TEST_F(OtioRead, GeneratedClipsAreEmptyTime) {
+  const std::string black =
+      R"("media_references": {"DEFAULT_MEDIA": {"OTIO_SCHEMA": "GeneratorReference.1",
+         "generator_kind": "black"}}, "active_media_reference_key": "DEFAULT_MEDIA")";
+  ReadOutcome r =
+      read(timeline({track("V1", "Video", {clip("BL", 0, 10, black), clip("x", 3, 5)})}));
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 0, 9), "-");
+  EXPECT_EQ(playsAt(space, 0, 10).substr(0, 12), "src 3 name x");
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0],
+            "TCSpace: " + path() + ": note: V1 item 1: generated clip 'black' read as empty time");
+}
+
+// What is switched off plays nothing but keeps its time; a trimmed stack
+// of tracks shows its window from the timeline's start.
+TEST_F(OtioRead, DisabledItemsAreEmptyTimeAndStackTrimsApply) {
+  const std::string off = R"("enabled": false)";
+  const std::string text =
+      R"({"OTIO_SCHEMA": "Timeline.1", "global_start_time": )" + rt(0) + R"(, "tracks": )" +
+      stack({track("V1", "Video", {clip("a", 0, 10, off), clip("b", 0, 10)}),
+             track("V2", "Video", {clip("c", 0, 30)}, off),
+             track("V3", "Video", {track("", "Video", {clip("d", 0, 4)}, off), clip("e", 0, 4)})},
+            R"("source_range": )" + tr(5, 20)) +
+      "}";
+  ReadOutcome r = read(text);
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 0, 4), "-");
+  EXPECT_EQ(playsAt(space, 0, 5).substr(0, 12), "src 0 name b");  // frame 10 of the stack
+  EXPECT_EQ(playsAt(space, 0, 14).substr(0, 12), "src 9 name b");
+  EXPECT_EQ(playsAt(space, 0, 15), "-");
+  EXPECT_EQ(space->lookups[1], nullptr);
+  // e plays frames 4-7 of the stack: from 5 on it is in the window.
+  EXPECT_EQ(playsAt(space, 2, 0).substr(0, 12), "src 1 name e");
+  EXPECT_EQ(playsAt(space, 2, 2).substr(0, 12), "src 3 name e");
+  EXPECT_EQ(playsAt(space, 2, 3), "-");
+  const std::vector<std::string> want = {
+      "V1 item 1: disabled clip read as empty time",
+      "V2: disabled track read as empty time",
+      "V3 item 1: disabled track read as empty time",
+  };
+  ASSERT_EQ(r.reports.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(r.reports[i], "TCSpace: " + path() + ": note: " + want[i]);
+}
+
+// Without global_start_time the tracks start at the options' start frame.
+TEST_F(OtioRead, StartFrameOfTheOptionsServesFilesWithoutAStart) {
+  TCSOTIOOPTIONS o = at24();
+  o.startFrame = 1000;
+  ReadOutcome r = read(R"({"OTIO_SCHEMA": "Timeline.1", "tracks": )" +
+                           stack({track("V4", "Video", {gap(2), clip("x", 7, 3)})}) + "}",
+                       o);
+  ASSERT_EQ(r.result, 0u);
+  EXPECT_EQ(playsAt(space, 3, 1001), "-");
+  EXPECT_EQ(playsAt(space, 3, 1002).substr(0, 12), "src 7 name x");
+  EXPECT_EQ(playsAt(space, 3, 1005), "-");
+}
+
+TEST_F(OtioRead, ManyNotesAreReportedUpToAHundred) {
+  std::vector<std::string> items(150, R"({"OTIO_SCHEMA": "Sticker.1"})");
+  items.push_back(clip("x", 0, 5));
+  ReadOutcome r = read(timeline({track("V1", "Video", items)}));
+  ASSERT_EQ(r.result, 0u);
+  ASSERT_EQ(r.reports.size(), 101u);
+  EXPECT_EQ(r.reports[99], "TCSpace: " + path() + ": note: V1 item 100: 'Sticker' skipped");
+  EXPECT_EQ(r.reports[100], "TCSpace: " + path() + ": note: 50 more notes not shown");
+  EXPECT_EQ(playsAt(space, 0, 0).substr(0, 12), "src 0 name x");
+}
+
+}  // namespace
