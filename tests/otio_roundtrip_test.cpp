@@ -181,7 +181,7 @@ TEST(OtioRoundTrip, SampleProgrammeThroughOtioGivesTheSameEdl) {
 
   const std::vector<EdlEvent> want = eventsOf(readFile(direct));
   const std::vector<EdlEvent> got = eventsOf(readFile(again));
-  EXPECT_EQ(want.size(), 21u);
+  EXPECT_EQ(want.size(), 23u);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_TRUE(got[i].sameAs(want[i])) << "event " << i + 1 << " (line " << want[i].line << ")";
