@@ -43,6 +43,8 @@
 #define TCSERR_BAD_MODE_RECORD 0xa8087004u /**< command record without its magic */
 #define TCSERR_BAD_PARAMETER 0xa8087013u   /**< invalid or missing command fields */
 #define CLSERR_INVALID_HANDLE 0xe8090004u  /**< notification setter given no space */
+#define TCSERR_OUT_OF_MEMORY 0xa808f020u   /**< an allocation failed inside the call */
+#define TCS_READ_LIMIT_BYTES 0x40000000u   /**< largest list file tcsReadEdl/tcsReadOtio read */
 
 /* ---- Search flags (CTCLookup::FindPlayClip, tcsFindClip) ----------------- */
 
@@ -239,6 +241,7 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, extraTextBuf) == 8969, "EDLLINE.extraTextBuf
  *  optional comment line of an event; 0 writes the full standard output. */
 #define TCS_EDL_NO_CLIP_NAME 0x1u /**< no "* FROM CLIP NAME:" line */
 #define TCS_EDL_NO_COMMENT 0x2u   /**< no "* COMMENT:" line */
+#define TCS_EDL_SNAPSHOT 0x4u     /**< hold the space's lock for the whole export */
 
 /** Options of the EDL writer and reader (8528 bytes). A null options pointer
  *  means: CMX 3600, 30 fps non-drop, default title, optionWord 0. */
