@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "tcspace.h"
 
 namespace {
@@ -294,11 +295,20 @@ bool copyFileContentsChecked(const char* to, const char* from) {
 }
 
 extern "C" unsigned tcsGetNumberOfBackUpsAvailable(CTimeCodeSpace* space) {
-  return space ? backupCount(space->fileName) : 0;
+  return CallBoundary<unsigned>("tcsGetNumberOfBackUpsAvailable", space, 0u, 0u, [&]() -> unsigned {
+    return space ? backupCount(space->fileName) : 0;
+  });
 }
 
 extern "C" unsigned tcsSetBackUpRestore(CTimeCodeSpace* space, unsigned generation, char* outPath) {
-  return space ? backupRestore(space->fileName, generation, outPath) : kNoResult;
+  return CallBoundary<unsigned>("tcsSetBackUpRestore", space, kNoResult, kNoResult, [&] {
+    return space ? backupRestore(space->fileName, generation, outPath) : kNoResult;
+  });
 }
 
-extern "C" void CopyFileContents(char* to, char* from) { copyContents(to, from, true); }
+extern "C" void CopyFileContents(char* to, char* from) {
+  CallBoundary<int>("CopyFileContents", nullptr, 0, 0, [&] {
+    copyContents(to, from, true);
+    return 0;
+  });
+}

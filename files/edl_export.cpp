@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "tcspace.h"
 
 namespace {
@@ -96,8 +97,7 @@ bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
 
 }  // namespace
 
-extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void*,
-                                        const EDLOPTIONS* options) {
+static unsigned writeEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options) {
   if (!space) {
     ReportError(TCSERR_INVALID_HANDLE);
     return TCSERR_INVALID_HANDLE;
@@ -119,4 +119,9 @@ extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path,
   // incomplete EDL over the target.
   const bool closed = edlClose(h) == 0;
   return written && closed ? 0 : kExportFailed;
+}
+
+extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void*,
+                                        const EDLOPTIONS* options) {
+  return CallBoundary("tcsWriteEdl", space, [&] { return writeEdl(space, path, options); });
 }

@@ -16,6 +16,7 @@
 
 #include "lookup/range_rule.h"
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
 #include "tcspace.h"
 
@@ -119,47 +120,51 @@ void advanceCursor(CTimeCodeSpace* space, unsigned start, unsigned slot) {
 }  // namespace
 
 extern "C" TCS_API unsigned _tcsAddEdlLine(CTimeCodeSpace* space, const QCLIP* line, uint64_t id) {
-  if (!space || !line) return fail(TCSERR_INVALID_PARAM);
-  CClip clip;
-  clip.ClearClip();
-  clip.SetClip(line);
-  setRange(clip, *line);
-  clip.id = id;
-  clip.channel = 0;
-  clip.SetEffect(line->effectType, nullptr, line->effectDuration);
-  // tcsAddClip normalises the clip, lays a copy and reports a refusal, and
-  // this goes on with the next channel either way.
-  forEachChannel(line->videoMask, [&](unsigned k) { tcsAddClip(space, &clip, k); });
-  clip.videoMask = 0;
-  forEachChannel(line->audioMask,
-                 [&](unsigned k) { tcsAddClip(space, &clip, kAudioSlotBase + k); });
-  return 0;
+  return CallBoundary("_tcsAddEdlLine", space, [&]() -> unsigned {
+    if (!space || !line) return fail(TCSERR_INVALID_PARAM);
+    CClip clip;
+    clip.ClearClip();
+    clip.SetClip(line);
+    setRange(clip, *line);
+    clip.id = id;
+    clip.channel = 0;
+    clip.SetEffect(line->effectType, nullptr, line->effectDuration);
+    // tcsAddClip normalises the clip, lays a copy and reports a refusal, and
+    // this goes on with the next channel either way.
+    forEachChannel(line->videoMask, [&](unsigned k) { tcsAddClip(space, &clip, k); });
+    clip.videoMask = 0;
+    forEachChannel(line->audioMask,
+                   [&](unsigned k) { tcsAddClip(space, &clip, kAudioSlotBase + k); });
+    return 0;
+  });
 }
 
 extern "C" TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void*, int restart) {
-  if (!space || !line) return fail(TCSERR_INVALID_PARAM);
-  char* const clipName = line->clipName;
-  char* const nameText = line->nameText;
-  std::memset(line, 0, sizeof *line);
-  line->clipName = clipName;
-  line->nameText = nameText;
+  return CallBoundary("_tcsGetEdlLine", space, [&]() -> unsigned {
+    if (!space || !line) return fail(TCSERR_INVALID_PARAM);
+    char* const clipName = line->clipName;
+    char* const nameText = line->nameText;
+    std::memset(line, 0, sizeof *line);
+    line->clipName = clipName;
+    line->nameText = nameText;
 
-  CriticalSectionLock guard(&space->lock);
-  if (restart || cursorEnded(space)) {
-    space->edlCursorTc = 0;
-    space->edlCursorChannel = 0;
-  }
-  unsigned slot = 0;
-  const CPlayClip* entry = nextEntry(space, slot);
-  if (!entry) {
-    describeEnd(*line);
-    space->edlCursorTc = TCS_NOT_FOUND;
-    space->edlCursorChannel = 0;
+    CriticalSectionLock guard(&space->lock);
+    if (restart || cursorEnded(space)) {
+      space->edlCursorTc = 0;
+      space->edlCursorChannel = 0;
+    }
+    unsigned slot = 0;
+    const CPlayClip* entry = nextEntry(space, slot);
+    if (!entry) {
+      describeEnd(*line);
+      space->edlCursorTc = TCS_NOT_FOUND;
+      space->edlCursorChannel = 0;
+      return 0;
+    }
+    // The current clip is the search buffer: it holds the line's entry.
+    space->curClip = *entry;
+    describeCurrent(space, *line, slot);
+    advanceCursor(space, space->curClip.start, slot);
     return 0;
-  }
-  // The current clip is the search buffer: it holds the line's entry.
-  space->curClip = *entry;
-  describeCurrent(space, *line, slot);
-  advanceCursor(space, space->curClip.start, slot);
-  return 0;
+  });
 }

@@ -6,6 +6,7 @@
 
 #include "files/edl_reader.h"
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "tcspace.h"
 
 namespace {
@@ -83,8 +84,7 @@ QCLIP lineOf(const EdlEvent& ev) {
 
 }  // namespace
 
-extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
-                                       const EDLOPTIONS* options) {
+static unsigned readEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options) {
   if (!space) return fail(TCSERR_INVALID_HANDLE);
   if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
   if (options && options->format != 0 && options->format != TCS_EDL_FORMAT_CMX3600) {
@@ -110,4 +110,9 @@ extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
     _tcsAddEdlLine(space, &line, i + 1);
   }
   return 0;
+}
+
+extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
+                                       const EDLOPTIONS* options) {
+  return CallBoundary("tcsReadEdl", space, [&] { return readEdl(space, path, options); });
 }

@@ -139,6 +139,17 @@ void splitRange(CTCLookup& lookup, CTCLookup::EntrySet::iterator r, unsigned m,
     return;
   }
 
+  // The tail's entry is made while the range is still whole: when that
+  // allocation fails, no frame has changed and the tail's clip goes again.
+  // Cutting the head afterwards moves an existing node and allocates nothing.
+  if (tailCopy) {
+    try {
+      lookup.InsertPlayClip(tailEntry);
+    } catch (...) {
+      lookup.space->__DelClipFromList(tailCopy);
+      throw;
+    }
+  }
   const CTCRange head = rangeBetween(e, m);
   if (own) {
     own->start = head.start;
@@ -149,7 +160,6 @@ void splitRange(CTCLookup& lookup, CTCLookup::EntrySet::iterator r, unsigned m,
   node.value().start = head.start;
   node.value().length = head.length;
   reenter(lookup.entries, std::move(node));
-  if (tailCopy) lookup.InsertPlayClip(tailEntry);
 }
 
 }  // namespace
