@@ -206,6 +206,14 @@ void deleteOrReport(const char* path, unsigned& result) {
   ErrOut("Can not delete file %s", path);
 }
 
+// Deletes `path` when it is there. The delete is tried first: an existence
+// check that fails must not leave behind a file meant to go.
+void deleteIfPresent(const char* path, unsigned& result) {
+  if (qnOSDeleteFile(path) || !qnOSFileExists(path)) return;
+  result = qnOSGetLastError();
+  ErrOut("Can not delete file %s", path);
+}
+
 // Makes an empty file at `path`; false (and no file) when it cannot.
 bool createEmpty(const char* path) {
   const QNHANDLE h = qnOSCreateFile(path, QN_GENERIC_WRITE, QN_FILE_SHARE_READ, nullptr,
@@ -219,8 +227,11 @@ bool createEmpty(const char* path) {
 // Moves backup `from` to the name `to`. False when its contents could not
 // reach `to`; `from` is then left as it was.
 bool moveBackup(const char* from, const char* to, unsigned& result) {
-  if (!qnOSFileExists(from)) return true;
   if (qnOSRenameFile(from, to) == 0) return true;
+  // Every generation below the count existed when it was counted: a source
+  // that is missing now (or whose check fails) stops the moves, so that the
+  // next move cannot land on a backup that never moved away.
+  if (!qnOSFileExists(from)) return false;
   // Where the rename fails the contents are copied, into a new file when
   // `to` is free, so that no gap opens in the numbering.
   const bool made = !qnOSFileExists(to);
@@ -275,7 +286,7 @@ unsigned backupRestore(const char* path, unsigned generation, char* outPath) {
 
   char name[QN_MAX_PATH];
   for (unsigned k = 0; k + 1 < generation; ++k) {
-    if (backupName(names, k, name) && qnOSFileExists(name)) deleteOrReport(name, result);
+    if (backupName(names, k, name)) deleteIfPresent(name, result);
   }
   char target[QN_MAX_PATH];
   for (unsigned k = generation; k < count; ++k) {

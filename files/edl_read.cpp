@@ -1,6 +1,8 @@
 // Reading a CMX 3600 EDL into a space. The whole file is read and parsed
 // before the space changes, so a file with an error changes nothing; then
 // every event is laid as one line record.
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,32 @@ bool readWholeFile(const char* path, std::string& text, unsigned& error) {
       break;
     }
     if (done == 0) break;
+    if (text.size() + done > TCS_READ_LIMIT_BYTES) {  // grew while being read
+      error = EFBIG;
+      ok = false;
+      break;
+    }
     text.append(chunk, 0, done);
   }
   return ok;
+}
+
+// A list file larger than TCS_READ_LIMIT_BYTES, or no regular file at all
+// (a device or a pipe, which may never end), is refused before it is read.
+bool refusedAsListFile(const char* path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) return false;  // the open reports what is wrong
+  if (!std::filesystem::is_regular_file(status)) {
+    ErrOut("TCSpace: %s: not a regular file", path);
+    return true;
+  }
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > TCS_READ_LIMIT_BYTES) {
+    ErrOut("TCSpace: %s: larger than %u bytes", path, TCS_READ_LIMIT_BYTES);
+    return true;
+  }
+  return false;
 }
 
 // A nonzero code even when the platform gives none.
@@ -91,6 +116,7 @@ static unsigned readEdl(CTimeCodeSpace* space, const char* path, const EDLOPTION
     ErrOut("TCSpace: %s: unknown EDL format %u", path, options->format);
     return TCSERR_BAD_PARAMETER;
   }
+  if (refusedAsListFile(path)) return TCSERR_BAD_PARAMETER;
   std::string text;
   unsigned error = 0;
   if (!readWholeFile(path, text, error)) {
