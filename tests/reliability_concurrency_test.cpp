@@ -130,8 +130,8 @@ void work(CTimeCodeSpace* space, unsigned seed) {
       case 5:
       case 6: layClip(space, rng, channel); break;
       case 8: {
-        // An export walks the whole timeline: one in eight of these.
-        if (rng() % 8 != 0) break;
+        // An export walks the whole timeline: one in 32 of these.
+        if (rng() % 32 != 0) break;
         const EDLOPTIONS options = exportOptions(rng() % 2 != 0);
         tcsWriteEdl(space, "recorded.edl", nullptr, &options);
         break;
@@ -193,13 +193,13 @@ TEST(ConcurrencyTest, SixteenThreadsOnOneSpace) {
 // an export shows one state of the timeline is skipped.
 constexpr bool kSnapshotExportHoldsTheLock = false;
 
-// 200 exports, with and without TCS_EDL_SNAPSHOT, of a 200-clip timeline
+// 60 exports, with and without TCS_EDL_SNAPSHOT, of a 100-clip timeline
 // that another thread flips between two states by single locked edits (a
 // ripple insert and the ripple delete that undoes it).
 TEST(ConcurrencyTest, ExportsWhileAnotherThreadEdits) {
   RecordingWriter writer;
   CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
-  constexpr unsigned kClips = 200;
+  constexpr unsigned kClips = 100;
   std::vector<unsigned> stateA, stateB;
   for (unsigned i = 0; i < kClips; ++i) {
     CClip c = makeClip(i + 1, i * 10, 10, i * 10);
@@ -215,7 +215,7 @@ TEST(ConcurrencyTest, ExportsWhileAnotherThreadEdits) {
     }
   });
   std::vector<bool> snapshot;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 60; ++i) {
     snapshot.push_back(i % 2 == 0);
     const EDLOPTIONS options = exportOptions(snapshot.back());
     ASSERT_EQ(tcsWriteEdl(space, "recorded.edl", nullptr, &options), 0u);

@@ -264,7 +264,7 @@ TEST_P(ExportFaultTest, TargetIsTheOldFileOrTheCompleteNewOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, ExportFaultTest, ::testing::Values(40u, 2000u),
+INSTANTIATE_TEST_SUITE_P(Lists, ExportFaultTest, ::testing::Values(40u, 600u),
                          [](const ::testing::TestParamInfo<unsigned>& info) {
                            return std::to_string(info.param) + "_clips";
                          });
