@@ -3,6 +3,7 @@
 #define TCSPACE_API_INTERNAL_H
 
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
 #include "tcspace.h"
 

@@ -6,8 +6,10 @@
 // lock.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "api/api_internal.h"
+#include "space/call_scope.h"
 
 namespace {
 
@@ -48,92 +50,147 @@ CClip* currentClip(CTimeCodeSpace* space) {
   return space->curClip.clip;
 }
 
+// An entry taken off its lookup, with its node.
+struct TakenEntry {
+  unsigned slot = 0;
+  CTCLookup::EntrySet::node_type node;
+};
+
+// Takes the current clip's entry off its channel as CTimeCodeSpace::RemoveClip
+// does (the entry starting at or before the current clip's start), keeping
+// the node.
+TakenEntry takeCurrentEntry(CTimeCodeSpace* space) {
+  TakenEntry taken;
+  const CClip* current = space->curClip.clip;
+  taken.slot = current ? current->channel : 0;
+  if (taken.slot >= TCS_MAX_CHANNELS || !space->lookups[taken.slot]) return taken;
+  space->StampChange();
+  CriticalSectionLock guard(&space->lock);
+  auto& entries = space->lookups[taken.slot]->entries;
+  const auto after = entries.upper_bound(space->curClip.start);
+  if (after != entries.begin()) taken.node = entries.extract(std::prev(after));
+  return taken;
+}
+
+// Enters a taken entry again (moving its node allocates nothing).
+void putBack(CTimeCodeSpace* space, TakenEntry& taken) {
+  if (taken.node.empty()) return;
+  CriticalSectionLock guard(&space->lock);
+  space->lookups[taken.slot]->entries.insert(std::move(taken.node));
+}
+
 }  // namespace
 
 extern "C" TCS_API unsigned tcsAddClip(CTimeCodeSpace* space, CClip* clip, unsigned channel) {
-  if (!space) return fail(TCSERR_INVALID_HANDLE);
-  normaliseRange(clip);
-  normaliseSource(clip);
-  if (!space->AddClip(0, clip, channel)) return fail(TCSERR_ADD_REFUSED);
-  return 0;
+  return CallBoundary("tcsAddClip", space, [&]() -> unsigned {
+    if (!space) return fail(TCSERR_INVALID_HANDLE);
+    normaliseRange(clip);
+    normaliseSource(clip);
+    if (!space->AddClip(0, clip, channel)) return fail(TCSERR_ADD_REFUSED);
+    return 0;
+  });
 }
 
 extern "C" TCS_API unsigned tcsFindClip(CTimeCodeSpace* space, unsigned searchFlags, unsigned tc,
                                         CClip** out, unsigned channel) {
-  if (!space) {
-    ErrMsgOut(TCSERR_INVALID_HANDLE, "TCSpace", 0, 0, 0, 0);
-    return TCS_NOT_FOUND;
-  }
-  const SlotSearch found = searchCurrentClip(space, channelSlot(channel), searchFlags, tc);
-  if (found.result == TCS_NOT_FOUND) {
-    *out = nullptr;
-    return TCS_NOT_FOUND;
-  }
-  *out = found.clip;
-  space->clipActive = 1;
-  return found.result;
+  return CallBoundary("tcsFindClip", space, [&]() -> unsigned {
+    if (!space) {
+      ErrMsgOut(TCSERR_INVALID_HANDLE, "TCSpace", 0, 0, 0, 0);
+      return TCS_NOT_FOUND;
+    }
+    const SlotSearch found = searchCurrentClip(space, channelSlot(channel), searchFlags, tc);
+    if (found.result == TCS_NOT_FOUND) {
+      *out = nullptr;
+      return TCS_NOT_FOUND;
+    }
+    *out = found.clip;
+    space->clipActive = 1;
+    return found.result;
+  });
 }
 
 extern "C" TCS_API unsigned tcsClipActive(CTimeCodeSpace* space) {
-  return space && space->clipActive ? 1 : 0;
+  return CallBoundary<unsigned>("tcsClipActive", space, 0u, 0u,
+                                [&]() -> unsigned { return space && space->clipActive ? 1 : 0; });
 }
 
 extern "C" TCS_API unsigned tcsGetCurClip(CTimeCodeSpace* space, CClip* clip) {
-  if (!space) return fail(TCSERR_INVALID_PARAM);
-  const CClip* current = currentClip(space);
-  if (!current) return fail(TCSERR_NO_CURRENT_CLIP);
-  clip->SetClip(current);
-  return 0;
+  return CallBoundary("tcsGetCurClip", space, [&]() -> unsigned {
+    if (!space) return fail(TCSERR_INVALID_PARAM);
+    const CClip* current = currentClip(space);
+    if (!current) return fail(TCSERR_NO_CURRENT_CLIP);
+    clip->SetClip(current);
+    return 0;
+  });
 }
 
 extern "C" TCS_API unsigned tcsSetCurClip(CTimeCodeSpace* space, CClip* clip) {
-  if (!space) return fail(TCSERR_INVALID_PARAM);
-  CClip* old = currentClip(space);
-  if (!old) return fail(TCSERR_NO_CURRENT_CLIP);
-  if (!validReplacement(clip, old)) return fail(TCSERR_BAD_PARAMETER);
+  return CallBoundary("tcsSetCurClip", space, [&]() -> unsigned {
+    if (!space) return fail(TCSERR_INVALID_PARAM);
+    CClip* old = currentClip(space);
+    if (!old) return fail(TCSERR_NO_CURRENT_CLIP);
+    if (!validReplacement(clip, old)) return fail(TCSERR_BAD_PARAMETER);
 
-  // Only the old entry goes; the old copy stays listed, unannounced.
-  space->RemoveClip(space->curClip);
-  if (space->AddClip(0, clip, clip->channel)) return 0;
+    // Only the old entry goes; the old copy stays listed, unannounced. Its
+    // node is kept until the new clip is laid, so that a lay that fails
+    // (an allocation) puts the old entry back as it was.
+    TakenEntry taken = takeCurrentEntry(space);
+    CClip* laid = nullptr;
+    try {
+      laid = space->AddClip(0, clip, clip->channel);
+    } catch (...) {
+      putBack(space, taken);
+      throw;
+    }
+    if (laid) return 0;
 
-  // Refused: the old clip is laid on again where it was, as a fresh copy.
-  space->AddClip(0, old, old->channel);
-  return fail(TCSERR_ADD_REFUSED);
+    // Refused: the old clip is laid on again where it was, as a fresh copy.
+    space->AddClip(0, old, old->channel);
+    return fail(TCSERR_ADD_REFUSED);
+  });
 }
 
 extern "C" TCS_API unsigned tcsTranslate(CTimeCodeSpace* space, unsigned searchFlags, unsigned tc,
                                          CClip** out, unsigned channel) {
-  if (!space) return fail(TCSERR_INVALID_HANDLE);
-  const unsigned slot = channelSlot(channel);
-  CPlayClip local;
-  unsigned r = space->Translate(tc, local, slot);
-  // The fallback searches at tc itself, not at frame 0.
-  if (r == TCS_NOT_FOUND && (searchFlags & TCS_FIND_NEAREST))
-    r = space->FindPlayClip(searchFlags, tc, local, slot);
-  *out = r == TCS_NOT_FOUND ? nullptr : local.clip;
-  return r;
+  return CallBoundary("tcsTranslate", space, [&]() -> unsigned {
+    if (!space) return fail(TCSERR_INVALID_HANDLE);
+    const unsigned slot = channelSlot(channel);
+    CPlayClip local;
+    unsigned r = space->Translate(tc, local, slot);
+    // The fallback searches at tc itself, not at frame 0.
+    if (r == TCS_NOT_FOUND && (searchFlags & TCS_FIND_NEAREST))
+      r = space->FindPlayClip(searchFlags, tc, local, slot);
+    *out = r == TCS_NOT_FOUND ? nullptr : local.clip;
+    return r;
+  });
 }
 
 extern "C" TCS_API unsigned tcsSetDelCallback(CTimeCodeSpace* space, void* userData,
                                               TCSClipCallback callback) {
-  if (!space) {
-    ErrOut("clsSetDelCallback(0x%lX)", static_cast<unsigned long>(CLSERR_INVALID_HANDLE));
-    return CLSERR_INVALID_HANDLE;
-  }
-  space->delCallback = callback;
-  space->delUserData = userData;
-  return 0;
+  return CallBoundary("tcsSetDelCallback", space, [&]() -> unsigned {
+    if (!space) {
+      ErrOut("clsSetDelCallback(0x%lX)", static_cast<unsigned long>(CLSERR_INVALID_HANDLE));
+      return CLSERR_INVALID_HANDLE;
+    }
+    space->delCallback = callback;
+    space->delUserData = userData;
+    return 0;
+  });
 }
 
 extern "C" TCS_API unsigned tcsSetAddCallback(CTimeCodeSpace* space, void* userData,
                                               TCSClipCallback callback) {
-  if (!space) {
-    ErrOut("clsSetAddCallback(0x%lX)", static_cast<unsigned long>(CLSERR_INVALID_HANDLE));
-    return CLSERR_INVALID_HANDLE;
-  }
-  space->addCallback = callback;
-  space->addUserData = userData;
-  return 0;
+  return CallBoundary("tcsSetAddCallback", space, [&]() -> unsigned {
+    if (!space) {
+      ErrOut("clsSetAddCallback(0x%lX)", static_cast<unsigned long>(CLSERR_INVALID_HANDLE));
+      return CLSERR_INVALID_HANDLE;
+    }
+    space->addCallback = callback;
+    space->addUserData = userData;
+    return 0;
+  });
 }
 
-extern "C" TCS_API unsigned tcsSetChangeCallback(void) { return 0; }
+extern "C" TCS_API unsigned tcsSetChangeCallback(void) {
+  return CallBoundary("tcsSetChangeCallback", nullptr, [] { return 0u; });
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "space/call_scope.h"
 
 namespace {
 
@@ -124,21 +125,23 @@ unsigned dispatchSet(CTimeCodeSpace* space, TCSMODE* mode) {
 }
 
 extern "C" unsigned tcsSetMode(CTimeCodeSpace* space, TCSMODE* mode) {
-  if (!mode) {
-    ReportError(TCSERR_INVALID_HANDLE);
-    return TCSERR_INVALID_HANDLE;
-  }
-  if (!space) {
-    mode->position = kNoResult;
-    return kNoResult;
-  }
-  if (mode->magic != TCS_MODE_MAGIC) {
-    ReportError(TCSERR_BAD_MODE_RECORD);
-    return TCSERR_BAD_MODE_RECORD;
-  }
-  const unsigned command = mode->command;
-  if (inBitSet(kNoOpCommands, command)) return 0;
-  if (inBitSet(kGetCommands, command)) return dispatchGet(space, mode);
-  if (command == TCS_CMD_SET) return dispatchSet(space, mode);
-  return dispatchEdit(space, mode);
+  return CallBoundary("tcsSetMode", space, [&]() -> unsigned {
+    if (!mode) {
+      ReportError(TCSERR_INVALID_HANDLE);
+      return TCSERR_INVALID_HANDLE;
+    }
+    if (!space) {
+      mode->position = kNoResult;
+      return kNoResult;
+    }
+    if (mode->magic != TCS_MODE_MAGIC) {
+      ReportError(TCSERR_BAD_MODE_RECORD);
+      return TCSERR_BAD_MODE_RECORD;
+    }
+    const unsigned command = mode->command;
+    if (inBitSet(kNoOpCommands, command)) return 0;
+    if (inBitSet(kGetCommands, command)) return dispatchGet(space, mode);
+    if (command == TCS_CMD_SET) return dispatchSet(space, mode);
+    return dispatchEdit(space, mode);
+  });
 }

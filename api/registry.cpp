@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "api/api_internal.h"
+#include "space/call_scope.h"
 
 // All zero at load: the empty list.
 QNLIST dlTCS = {};
@@ -28,15 +29,8 @@ void tieToPath(CTimeCodeSpace* space, const char* path) {
   space->fileTime = qnOSFileTimeModified(space->fileName);
 }
 
-}  // namespace
-
-extern "C" TCS_API CTimeCodeSpace* tcsOpen(CTimeCodeSpace* space, const void*, const char* path) {
-  if (space) {
-    if (TcsRegistryEntry* entry = findEntry(space)) {
-      ++entry->refCount;
-      return space;
-    }
-  }
+// A new registered space, tied to `path` when it is not null.
+CTimeCodeSpace* openNew(const char* path) {
   auto entry = std::make_unique<TcsRegistryEntry>();
   auto opened = std::make_unique<CTimeCodeSpace>();
   if (path) tieToPath(opened.get(), path);
@@ -48,22 +42,51 @@ extern "C" TCS_API CTimeCodeSpace* tcsOpen(CTimeCodeSpace* space, const void*, c
   return entry.release()->space;
 }
 
-extern "C" TCS_API unsigned tcsClose(CTimeCodeSpace* space) {
+// Unregisters the entry and destroys its space: at once, or, while this
+// thread is inside a call into the space (a notification closing it), when
+// the outermost of those calls returns. The handle is closed either way.
+void closeLast(TcsRegistryEntry* entry) {
+  d_ListRemove(&dlTCS, &entry->node);
+  CTimeCodeSpace* const space = entry->space;
+  delete entry;
+  if (SpaceCall::DeferDelete(space)) return;
+  space->Destroy();
+  delete space;
+}
+
+unsigned closeSpace(CTimeCodeSpace* space) {
   if (dlTCS.count == 0) return 0;
   for (QNLISTNODE *node = d_ListHead(&dlTCS), *next; node; node = next) {
     next = d_ListNext(node);
     TcsRegistryEntry* entry = registryEntryOf(node);
     if (entry->space != space) continue;
-    if (entry->refCount < 2) {
-      d_ListRemove(&dlTCS, node);
-      entry->space->Destroy();
-      delete entry->space;
-      delete entry;
-    } else {
+    if (entry->refCount < 2)
+      closeLast(entry);
+    else
       --entry->refCount;
-    }
     return 0;
   }
   ReportError(TCSERR_INVALID_HANDLE);
   return TCSERR_INVALID_HANDLE;
+}
+
+}  // namespace
+
+extern "C" TCS_API CTimeCodeSpace* tcsOpen(CTimeCodeSpace* space, const void*, const char* path) {
+  return CallBoundary<CTimeCodeSpace*>("tcsOpen", nullptr, nullptr, nullptr, [&] {
+    if (space) {
+      if (TcsRegistryEntry* entry = findEntry(space)) {
+        ++entry->refCount;
+        return space;
+      }
+    }
+    return openNew(path);
+  });
+}
+
+// The close runs outside any call frame of its own space: a close from a
+// notification defers to the call that notified, and a close at the top
+// destroys the space before it returns.
+extern "C" TCS_API unsigned tcsClose(CTimeCodeSpace* space) {
+  return CallBoundary("tcsClose", nullptr, [&] { return closeSpace(space); });
 }

@@ -194,6 +194,8 @@ extern "C" TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode
   // The step reads the clips its searches found (ends, source points,
   // names, the copy into `out`); an edit on another thread could destroy
   // them between two searches, so the whole step holds the lock.
-  CriticalSectionLock guard(&space->lock);
-  return WalkStep(space, mode).Run(resetMasks, out);
+  return CallBoundary("tcsFindNextClip", space, [&] {
+    CriticalSectionLock guard(&space->lock);
+    return WalkStep(space, mode).Run(resetMasks, out);
+  });
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "tcspace.h"
 
 namespace {
@@ -205,6 +206,14 @@ void deleteOrReport(const char* path, unsigned& result) {
   ErrOut("Can not delete file %s", path);
 }
 
+// Deletes `path` when it is there. The delete is tried first: an existence
+// check that fails must not leave behind a file meant to go.
+void deleteIfPresent(const char* path, unsigned& result) {
+  if (qnOSDeleteFile(path) || !qnOSFileExists(path)) return;
+  result = qnOSGetLastError();
+  ErrOut("Can not delete file %s", path);
+}
+
 // Makes an empty file at `path`; false (and no file) when it cannot.
 bool createEmpty(const char* path) {
   const QNHANDLE h = qnOSCreateFile(path, QN_GENERIC_WRITE, QN_FILE_SHARE_READ, nullptr,
@@ -218,8 +227,11 @@ bool createEmpty(const char* path) {
 // Moves backup `from` to the name `to`. False when its contents could not
 // reach `to`; `from` is then left as it was.
 bool moveBackup(const char* from, const char* to, unsigned& result) {
-  if (!qnOSFileExists(from)) return true;
   if (qnOSRenameFile(from, to) == 0) return true;
+  // Every generation below the count existed when it was counted: a source
+  // that is missing now (or whose check fails) stops the moves, so that the
+  // next move cannot land on a backup that never moved away.
+  if (!qnOSFileExists(from)) return false;
   // Where the rename fails the contents are copied, into a new file when
   // `to` is free, so that no gap opens in the numbering.
   const bool made = !qnOSFileExists(to);
@@ -274,7 +286,7 @@ unsigned backupRestore(const char* path, unsigned generation, char* outPath) {
 
   char name[QN_MAX_PATH];
   for (unsigned k = 0; k + 1 < generation; ++k) {
-    if (backupName(names, k, name) && qnOSFileExists(name)) deleteOrReport(name, result);
+    if (backupName(names, k, name)) deleteIfPresent(name, result);
   }
   char target[QN_MAX_PATH];
   for (unsigned k = generation; k < count; ++k) {
@@ -294,11 +306,20 @@ bool copyFileContentsChecked(const char* to, const char* from) {
 }
 
 extern "C" unsigned tcsGetNumberOfBackUpsAvailable(CTimeCodeSpace* space) {
-  return space ? backupCount(space->fileName) : 0;
+  return CallBoundary<unsigned>("tcsGetNumberOfBackUpsAvailable", space, 0u, 0u, [&]() -> unsigned {
+    return space ? backupCount(space->fileName) : 0;
+  });
 }
 
 extern "C" unsigned tcsSetBackUpRestore(CTimeCodeSpace* space, unsigned generation, char* outPath) {
-  return space ? backupRestore(space->fileName, generation, outPath) : kNoResult;
+  return CallBoundary<unsigned>("tcsSetBackUpRestore", space, kNoResult, kNoResult, [&] {
+    return space ? backupRestore(space->fileName, generation, outPath) : kNoResult;
+  });
 }
 
-extern "C" void CopyFileContents(char* to, char* from) { copyContents(to, from, true); }
+extern "C" void CopyFileContents(char* to, char* from) {
+  CallBoundary<int>("CopyFileContents", nullptr, 0, 0, [&] {
+    copyContents(to, from, true);
+    return 0;
+  });
+}

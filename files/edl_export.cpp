@@ -12,6 +12,7 @@
 
 #include "platform/edl_timecode.h"
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "tcspace.h"
 
 namespace {
@@ -147,8 +148,7 @@ unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTION
 
 }  // namespace
 
-extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void*,
-                                        const EDLOPTIONS* options) {
+static unsigned writeEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options) {
   if (!space) {
     ReportError(TCSERR_INVALID_HANDLE);
     return TCSERR_INVALID_HANDLE;
@@ -171,4 +171,9 @@ extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path,
   // incomplete EDL over the target.
   const bool closed = edlClose(h) == 0;
   return written && closed ? 0 : kExportFailed;
+}
+
+extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void*,
+                                        const EDLOPTIONS* options) {
+  return CallBoundary("tcsWriteEdl", space, [&] { return writeEdl(space, path, options); });
 }

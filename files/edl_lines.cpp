@@ -5,13 +5,18 @@
 // the line reported last. Lines come in the order of (start ascending, slot
 // descending) over the entries of all 96 slots: at one frame the latest slot
 // comes first. edlCursorChannel bounds the slots still to come at
-// edlCursorTc: those below it, with 0 standing for all of them. After a line
-// of slot L at frame s the cursor is (s, L), or (s + 1, 0) when L is 0; after
-// the last line comes one end record, and the cursor is TCS_NOT_FOUND.
+// edlCursorTc: those below it, with 0 standing for all of them and
+// kNoSlotLeft for none. After a line of slot L at frame s the cursor is
+// (s, L), or (s, kNoSlotLeft) when L is 0, so the cursor frame never moves
+// past the frame of a line and cannot wrap. After the last line comes one
+// end record, and the cursor is (TCS_NOT_FOUND, 0), which the next call
+// reads as a restart. The cursor is read and written under the space's
+// lock.
 #include <cstring>
 
 #include "lookup/range_rule.h"
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
 #include "tcspace.h"
 
@@ -40,9 +45,19 @@ bool comesBefore(const LineKey& a, const LineKey& b) {
   return a.start < b.start || (a.start == b.start && a.slot > b.slot);
 }
 
+// edlCursorChannel after a line of slot 0: no slot is left at the frame.
+constexpr unsigned kNoSlotLeft = 0xFFFFFFFFu;
+
 // Slots still to come at the cursor frame are those below this bound.
 unsigned slotBound(unsigned cursorChannel) {
+  if (cursorChannel == kNoSlotLeft) return 0;
   return cursorChannel == 0 || cursorChannel > TCS_MAX_CHANNELS ? TCS_MAX_CHANNELS : cursorChannel;
+}
+
+// The cursor after the end record. A line at frame TCS_NOT_FOUND leaves a
+// slot bound other than 0, so it never reads as this state.
+bool cursorEnded(const CTimeCodeSpace* space) {
+  return space->edlCursorTc == TCS_NOT_FOUND && space->edlCursorChannel == 0;
 }
 
 // The first entry after the cursor, in the reader's order. Lock held.
@@ -98,54 +113,58 @@ void describeEnd(QCLIP& line) {
 }
 
 void advanceCursor(CTimeCodeSpace* space, unsigned start, unsigned slot) {
-  space->edlCursorTc = slot == 0 ? start + 1 : start;
-  space->edlCursorChannel = slot;
+  space->edlCursorTc = start;
+  space->edlCursorChannel = slot == 0 ? kNoSlotLeft : slot;
 }
 
 }  // namespace
 
 extern "C" TCS_API unsigned _tcsAddEdlLine(CTimeCodeSpace* space, const QCLIP* line, uint64_t id) {
-  if (!space || !line) return fail(TCSERR_INVALID_PARAM);
-  CClip clip;
-  clip.ClearClip();
-  clip.SetClip(line);
-  setRange(clip, *line);
-  clip.id = id;
-  clip.channel = 0;
-  clip.SetEffect(line->effectType, nullptr, line->effectDuration);
-  // tcsAddClip normalises the clip, lays a copy and reports a refusal, and
-  // this goes on with the next channel either way.
-  forEachChannel(line->videoMask, [&](unsigned k) { tcsAddClip(space, &clip, k); });
-  clip.videoMask = 0;
-  forEachChannel(line->audioMask,
-                 [&](unsigned k) { tcsAddClip(space, &clip, kAudioSlotBase + k); });
-  return 0;
+  return CallBoundary("_tcsAddEdlLine", space, [&]() -> unsigned {
+    if (!space || !line) return fail(TCSERR_INVALID_PARAM);
+    CClip clip;
+    clip.ClearClip();
+    clip.SetClip(line);
+    setRange(clip, *line);
+    clip.id = id;
+    clip.channel = 0;
+    clip.SetEffect(line->effectType, nullptr, line->effectDuration);
+    // tcsAddClip normalises the clip, lays a copy and reports a refusal, and
+    // this goes on with the next channel either way.
+    forEachChannel(line->videoMask, [&](unsigned k) { tcsAddClip(space, &clip, k); });
+    clip.videoMask = 0;
+    forEachChannel(line->audioMask,
+                   [&](unsigned k) { tcsAddClip(space, &clip, kAudioSlotBase + k); });
+    return 0;
+  });
 }
 
 extern "C" TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void*, int restart) {
-  if (!space || !line) return fail(TCSERR_INVALID_PARAM);
-  char* const clipName = line->clipName;
-  char* const nameText = line->nameText;
-  std::memset(line, 0, sizeof *line);
-  line->clipName = clipName;
-  line->nameText = nameText;
+  return CallBoundary("_tcsGetEdlLine", space, [&]() -> unsigned {
+    if (!space || !line) return fail(TCSERR_INVALID_PARAM);
+    char* const clipName = line->clipName;
+    char* const nameText = line->nameText;
+    std::memset(line, 0, sizeof *line);
+    line->clipName = clipName;
+    line->nameText = nameText;
 
-  if (restart || space->edlCursorTc == TCS_NOT_FOUND) {
-    space->edlCursorTc = 0;
-    space->edlCursorChannel = 0;
-  }
-  CriticalSectionLock guard(&space->lock);
-  unsigned slot = 0;
-  const CPlayClip* entry = nextEntry(space, slot);
-  if (!entry) {
-    describeEnd(*line);
-    space->edlCursorTc = TCS_NOT_FOUND;
-    space->edlCursorChannel = 0;
+    CriticalSectionLock guard(&space->lock);
+    if (restart || cursorEnded(space)) {
+      space->edlCursorTc = 0;
+      space->edlCursorChannel = 0;
+    }
+    unsigned slot = 0;
+    const CPlayClip* entry = nextEntry(space, slot);
+    if (!entry) {
+      describeEnd(*line);
+      space->edlCursorTc = TCS_NOT_FOUND;
+      space->edlCursorChannel = 0;
+      return 0;
+    }
+    // The current clip is the search buffer: it holds the line's entry.
+    space->curClip = *entry;
+    describeCurrent(space, *line, slot);
+    advanceCursor(space, space->curClip.start, slot);
     return 0;
-  }
-  // The current clip is the search buffer: it holds the line's entry.
-  space->curClip = *entry;
-  describeCurrent(space, *line, slot);
-  advanceCursor(space, space->curClip.start, slot);
-  return 0;
+  });
 }

@@ -2,12 +2,15 @@
 // before the space changes, so a file with an error changes nothing; then
 // every event is laid as one line record, keeping in the clip what the
 // list says beyond it.
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/edl_reader.h"
 #include "lookup/range_rule.h"
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
 #include "tcspace.h"
 
@@ -44,9 +47,32 @@ bool readWholeFile(const char* path, std::string& text, unsigned& error) {
       break;
     }
     if (done == 0) break;
+    if (text.size() + done > TCS_READ_LIMIT_BYTES) {  // grew while being read
+      error = EFBIG;
+      ok = false;
+      break;
+    }
     text.append(chunk, 0, done);
   }
   return ok;
+}
+
+// A list file larger than TCS_READ_LIMIT_BYTES, or no regular file at all
+// (a device or a pipe, which may never end), is refused before it is read.
+bool refusedAsListFile(const char* path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) return false;  // the open reports what is wrong
+  if (!std::filesystem::is_regular_file(status)) {
+    ErrOut("TCSpace: %s: not a regular file", path);
+    return true;
+  }
+  const auto size = std::filesystem::file_size(path, ec);
+  if (!ec && size > TCS_READ_LIMIT_BYTES) {
+    ErrOut("TCSpace: %s: larger than %u bytes", path, TCS_READ_LIMIT_BYTES);
+    return true;
+  }
+  return false;
 }
 
 // A nonzero code even when the platform gives none.
@@ -122,14 +148,14 @@ void reportNotes(const char* path, const std::vector<EdlNote>& notes) {
 
 }  // namespace
 
-extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
-                                       const EDLOPTIONS* options) {
+static unsigned readEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options) {
   if (!space) return fail(TCSERR_INVALID_HANDLE);
   if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
   if (options && options->format != 0 && options->format != TCS_EDL_FORMAT_CMX3600) {
     ErrOut("TCSpace: %s: unknown EDL format %u", path, options->format);
     return TCSERR_BAD_PARAMETER;
   }
+  if (refusedAsListFile(path)) return TCSERR_BAD_PARAMETER;
   std::string text;
   unsigned error = 0;
   if (!readWholeFile(path, text, error)) {
@@ -148,4 +174,9 @@ extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
   reportNotes(path, info.notes);
   for (size_t i = 0; i < events.size(); ++i) addEvent(space, events[i], i + 1);
   return 0;
+}
+
+extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
+                                       const EDLOPTIONS* options) {
+  return CallBoundary("tcsReadEdl", space, [&] { return readEdl(space, path, options); });
 }

@@ -17,6 +17,7 @@
 
 #include "files/otio_format.h"
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "tcspace.h"
 
 namespace {
@@ -247,32 +248,18 @@ unsigned writeOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS
 
 extern "C" TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
                                          const TCSOTIOOPTIONS* options) {
-  if (!space) return fail(TCSERR_INVALID_HANDLE);
-  if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
-  try {
+  return CallBoundary("tcsWriteOtio", space, [&]() -> unsigned {
+    if (!space) return fail(TCSERR_INVALID_HANDLE);
+    if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
     return writeOtio(space, path, options);
-  } catch (const std::bad_alloc&) {
-    return fail(TCSERR_OUT_OF_MEMORY);
-  } catch (const std::exception& e) {
-    ErrOut("TCSpace: %s: cannot write: %s", path, e.what());
-  } catch (...) {
-    ErrOut("TCSpace: %s: cannot write: unknown failure", path);
-  }
-  return TCSERR_BAD_PARAMETER;
+  });
 }
 
 extern "C" TCS_API unsigned tcsReadOtio(CTimeCodeSpace* space, const char* path,
                                         const TCSOTIOOPTIONS* options) {
-  if (!space) return fail(TCSERR_INVALID_HANDLE);
-  if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
-  try {
+  return CallBoundary("tcsReadOtio", space, [&]() -> unsigned {
+    if (!space) return fail(TCSERR_INVALID_HANDLE);
+    if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
     return readOtio(space, path, options);
-  } catch (const std::bad_alloc&) {
-    return fail(TCSERR_OUT_OF_MEMORY);
-  } catch (const std::exception& e) {
-    ErrOut("TCSpace: %s: cannot read: %s", path, e.what());
-  } catch (...) {
-    ErrOut("TCSpace: %s: cannot read: unknown failure", path);
-  }
-  return TCSERR_BAD_PARAMETER;
+  });
 }

@@ -3,13 +3,76 @@
 // current clip, walk steps, the line exchange and lookup rebuilds. After
 // every call the space's structure is checked (lookups ordered with unique
 // starts, every entry's clip listed with the entry's range, list links
-// consistent, no clip shown twice); a violation aborts.
+// consistent, no clip shown twice); a violation aborts. Each sequence ends
+// by reading every line and, with TCS_FUZZ_SEQUENCE_EXPORTS, by an export
+// (to a writer that only counts lines); either must end within one line per
+// entry of the space, else the target aborts.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fuzz_common.h"
+#include "platform/platform.h"
 
 namespace {
+
+// Calls per input. Longer sequences reach little that a few short ones in
+// a row do not, and each input's cost grows with its length.
+constexpr int kMaxSteps = 24;
+
+// Entries of every lookup of the space: no walk or line read may report
+// more lines than that.
+size_t entryCount(const CTimeCodeSpace& space) {
+  size_t n = 0;
+  for (const CTCLookup* lookup : space.lookups)
+    if (lookup) n += lookup->entries.size();
+  return n;
+}
+
+[[noreturn]] void neverEnds(const char* what, size_t entries) {
+  std::fprintf(stderr, "%s does not end: more lines than the %zu entries\n", what, entries);
+  std::abort();
+}
+
+// Reads lines from a restart until the end record.
+void readEveryLine(CTimeCodeSpace* space) {
+  const size_t entries = entryCount(*space);
+  char clipName[16];
+  char nameText[4100];
+  for (size_t call = 0;; ++call) {
+    if (call > entries) neverEnds("_tcsGetEdlLine", entries);
+    QCLIP line{};
+    line.clipName = clipName;
+    line.nameText = nameText;
+    _tcsGetEdlLine(space, &line, nullptr, call == 0);
+    if ((line.videoMask | line.audioMask | line.thirdMask) == 0) return;
+  }
+}
+
+#if TCS_FUZZ_SEQUENCE_EXPORTS
+// A writer that keeps nothing and stops an export that writes more lines
+// than the space has entries.
+struct LineCounter {
+  size_t lines = 0;
+  size_t limit = 0;
+} counter;
+
+EDLHANDLE countOpen(const char*, unsigned, unsigned, const EDLOPTIONS*) { return &counter; }
+unsigned countLine(EDLHANDLE, const EDLLINE* line) {
+  if (line && ++counter.lines > counter.limit) neverEnds("tcsWriteEdl", counter.limit);
+  return 0;
+}
+unsigned countClose(EDLHANDLE) { return 0; }
+constexpr EDLWriterOps kCountingWriter = {countOpen, countLine, countClose};
+
+void exportOnce(CTimeCodeSpace* space) {
+  edlSetWriterOps(&kCountingWriter);
+  counter.lines = 0;
+  counter.limit = entryCount(*space);
+  tcsWriteEdl(space, "counted.edl", nullptr, nullptr);
+}
+#endif
 
 struct Host {
   unsigned refuseEvery = 0;  // 0: accept all; n: refuse every n-th add
@@ -90,11 +153,15 @@ class Sequence {
   Sequence& operator=(const Sequence&) = delete;
 
   void Run() {
-    for (int step = 0; step < 64 && in_.remaining_bytes() > 0; ++step) {
+    for (int step = 0; step < kMaxSteps && in_.remaining_bytes() > 0; ++step) {
       const char* what = Step();
       fuzz::checkOrAbort(*space_, what);
     }
     tcsSetAddCallback(space_, nullptr, nullptr);
+    readEveryLine(space_);
+#if TCS_FUZZ_SEQUENCE_EXPORTS
+    exportOnce(space_);
+#endif
   }
 
  private:

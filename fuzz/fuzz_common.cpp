@@ -75,7 +75,9 @@ unsigned channel(FuzzedDataProvider& in) {
 }
 
 unsigned mask(FuzzedDataProvider& in) {
-  switch (in.ConsumeIntegralInRange<unsigned>(0, 3)) {
+  // A wide mask lays or edits up to 32 channels at once: rare, so that one
+  // input stays cheap.
+  switch (in.ConsumeIntegralInRange<unsigned>(0, 15)) {
     case 0: return in.ConsumeIntegral<unsigned>();
     default: return in.ConsumeIntegralInRange<unsigned>(0, 15);
   }

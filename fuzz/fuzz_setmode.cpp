@@ -1,10 +1,12 @@
 // tcsSetMode on arbitrary command records: any size, command, flags and
 // query, texts without terminators, against a space holding a few clips, an
 // add notification and an associated file with two backups in a temp dir.
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "fuzz_common.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -24,15 +26,28 @@ int onAdd(void* user, CTimeCodeSpace* space, CClip*) {
   return 0;
 }
 
-// The associated file and its backups, written fresh for every input: a
-// restore renames and deletes them.
+// The associated file and its backups. Only a restore renames and deletes
+// them, so they are written again only after an input that asked for one:
+// every input still starts from the same files.
+bool filesTouched = true;
+
 std::string prepareFiles() {
   const std::string base = fuzz::tempDir() + "/show";
-  fuzz::writeFile(base + ".lst", "current\n");
-  fuzz::writeFile(base + ".000.lst", "backup 0\n");
-  fuzz::writeFile(base + ".001.lst", "backup 1\n");
-  std::remove((base + ".002.lst").c_str());
+  if (filesTouched) {
+    fuzz::writeFile(base + ".lst", "current\n");
+    fuzz::writeFile(base + ".000.lst", "backup 0\n");
+    fuzz::writeFile(base + ".001.lst", "backup 1\n");
+    std::remove((base + ".002.lst").c_str());
+    filesTouched = false;
+  }
   return base + ".lst";
+}
+
+// Ties the space to its file as tcsOpen does. Done after the clips are laid,
+// so laying them does not read the file's time six times over.
+void tieToFile(CTimeCodeSpace* space, const std::string& path) {
+  std::snprintf(space->fileName, sizeof space->fileName, "%s", path.c_str());
+  space->fileTime = qnOSFileTimeModified(space->fileName);
 }
 
 void layClips(CTimeCodeSpace* space) {
@@ -104,14 +119,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string path = prepareFiles();
   Host host;
-  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, path.c_str());
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
   tcsSetAddCallback(space, &host, onAdd);
   layClips(space);
+  tieToFile(space, path);
 
   for (int step = 0; step < 16 && in.remaining_bytes() > 0; ++step) {
     host.refuse = in.ConsumeIntegralInRange<unsigned>(0, 7) == 0;
     TCSMODE mode;
     fillRecord(in, mode);
+    if (mode.queryCode == TCS_QUERY_BACKUP) filesTouched = true;
     tcsSetMode(space, &mode);
     fuzz::checkOrAbort(*space, "tcsSetMode");
   }
@@ -120,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tcsInitMode(&mode);
   tcsSetMode(nullptr, &mode);
   tcsSetMode(space, nullptr);
+  // Untied first: closing announces every clip, and each announcement would
+  // read the file's time again.
+  space->fileName[0] = '\0';
   tcsClose(space);
   return 0;
 }

@@ -18,7 +18,12 @@
  *     first change to after its last, so other threads see an edit over many
  *     channels not at all or whole. Add and delete notifications run with the
  *     lock held, on the caller's thread; they may call back into the same
- *     space but must not wait for another thread that needs it.
+ *     space but must not wait for another thread that needs it. A
+ *     notification may even close its space (tcsClose) or empty it
+ *     (CTimeCodeSpace::Destroy): the call returns as usual, the space stays
+ *     usable until the outermost call into it on that thread returns, and it
+ *     is emptied (and, when closed, destroyed) then. After that a closed
+ *     handle is as after any tcsClose.
  *     Not locked: the registry (serialise tcsOpen and tcsClose yourself), the
  *     current clip of a space (shared by all callers, read without the lock
  *     by tcsGetCurClip, tcsSetCurClip and tcsClipActive), the change stamp
@@ -30,7 +35,17 @@
  *     the error output (stderr, or the handler of tcsSetErrorHandler), in the
  *     form "TCSpace(0x...)" with its code, then returned.
  *  6. Allocation failures raise std::bad_alloc out of the C++ calls with every
- *     lock released.
+ *     lock released. No exception ever leaves a C function: an allocation
+ *     failure inside one is reported once as TCSERR_OUT_OF_MEMORY and that
+ *     code returned (tcsOpen returns null; tcsSetBackUpRestore its failure
+ *     value 0xFFFFFFFF, tcsGetNumberOfBackUpsAvailable 0; the functions
+ *     without a result do nothing more), any other exception is reported as
+ *     "TCSpace: FUNCTION failed: TEXT" and TCSERR_BAD_PARAMETER returned. The
+ *     space is left sound: every frame of every channel shows what it
+ *     showed before the call or what the call would have left there, except
+ *     after a failed RebuildLookup, which may leave clips unlaid. A failure
+ *     inside a C function that the library calls itself (tcsReadEdl laying
+ *     lines) is reported once, by the outermost one.
  *
  * C hosts see the functions, records, constants and the callback type, with
  * CTimeCodeSpace and CClip as opaque types; the classes are C++ only.

@@ -1,6 +1,7 @@
 // Blanking: makes a stretch of one channel empty, removing the ranges it
 // covers, cutting those it covers in part and splitting one it lies inside.
 // Each affected clip record is kept in step with its range.
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 
@@ -66,12 +67,27 @@ void reenter(CTCLookup::EntrySet& entries, CTCLookup::EntrySet::node_type&& node
 
 namespace {
 
+// The entry that shows `clip`, looked for at `start` first. A notification
+// that called back into the space may have moved or removed that entry, or
+// put another clip's entry at `start`; those others are never taken for it.
+// Only addresses are compared: `clip` may be destroyed already, and nothing
+// has been allocated since, so no new clip can have taken its address.
+CTCLookup::EntrySet::iterator entryShowing(CTCLookup::EntrySet& entries, const CClip* clip,
+                                           unsigned start) {
+  const auto at = entries.find(start);
+  if (at != entries.end() && at->clip == clip) return at;
+  return std::find_if(entries.begin(), entries.end(),
+                      [clip](const CPlayClip& e) { return e.clip == clip; });
+}
+
 // The delete notification may call back into the space, so the entry is
-// found again by its start afterwards.
+// found again afterwards, by the clip it shows.
 void removeRange(CTCLookup& lookup, CTCLookup::EntrySet::iterator r) {
   const unsigned start = r->start;
-  if (lookup.space && r->clip) lookup.space->__DelClipFromList(r->clip);
-  lookup.ErasePlayClip(start);
+  const CClip* const clip = r->clip;
+  if (lookup.space && clip) lookup.space->__DelClipFromList(r->clip);
+  const auto gone = entryShowing(lookup.entries, clip, start);
+  if (gone != lookup.entries.end()) lookup.entries.erase(gone);
 }
 
 // Re-makes range `r` as the piece [from, to) of itself, moving its clip's
@@ -97,6 +113,7 @@ void keepPiece(CTCLookup& lookup, CTCLookup::EntrySet::iterator r, unsigned from
 void splitRange(CTCLookup& lookup, CTCLookup::EntrySet::iterator r, unsigned m,
                 unsigned stretchEnd) {
   const unsigned e = r->start;
+  const unsigned length = r->length;
   const unsigned c = r->start + r->length;
   CClip* const own = r->clip;
 
@@ -112,13 +129,27 @@ void splitRange(CTCLookup& lookup, CTCLookup::EntrySet::iterator r, unsigned m,
 
   CPlayClip tailEntry;
   if (tailCopy) tailEntry.Construct(tailCopy);
-  // The add notification may have called back into the space.
-  r = lookup.entries.find(e);
-  if (r == lookup.entries.end()) {
-    if (tailCopy) lookup.InsertPlayClip(tailEntry);
+  // The add notification may have called back into the space: the range is
+  // found again by its clip. When it is gone (its clip deleted) or was
+  // changed meanwhile, that later edit stands: the range is left as it is
+  // and the tail's clip, shown nowhere, is deleted again (announced).
+  r = entryShowing(lookup.entries, own, e);
+  if (r == lookup.entries.end() || r->start != e || r->length != length) {
+    if (tailCopy) lookup.space->__DelClipFromList(tailCopy);
     return;
   }
 
+  // The tail's entry is made while the range is still whole: when that
+  // allocation fails, no frame has changed and the tail's clip goes again.
+  // Cutting the head afterwards moves an existing node and allocates nothing.
+  if (tailCopy) {
+    try {
+      lookup.InsertPlayClip(tailEntry);
+    } catch (...) {
+      lookup.space->__DelClipFromList(tailCopy);
+      throw;
+    }
+  }
   const CTCRange head = rangeBetween(e, m);
   if (own) {
     own->start = head.start;
@@ -129,7 +160,6 @@ void splitRange(CTCLookup& lookup, CTCLookup::EntrySet::iterator r, unsigned m,
   node.value().start = head.start;
   node.value().length = head.length;
   reenter(lookup.entries, std::move(node));
-  if (tailCopy) lookup.InsertPlayClip(tailEntry);
 }
 
 }  // namespace

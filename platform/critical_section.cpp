@@ -24,6 +24,8 @@ void qnOSInitializeCriticalSection(QN_CRITICAL_SECTION* cs) {
 
 void qnOSEnterCriticalSection(QN_CRITICAL_SECTION* cs) { mutexOf(cs)->lock(); }
 
+int qnOSTryEnterCriticalSection(QN_CRITICAL_SECTION* cs) { return mutexOf(cs)->try_lock() ? 1 : 0; }
+
 void qnOSLeaveCriticalSection(QN_CRITICAL_SECTION* cs) { mutexOf(cs)->unlock(); }
 
 void qnOSDeleteCriticalSection(QN_CRITICAL_SECTION* cs) {

@@ -15,6 +15,9 @@
 void qnOSInitializeCriticalSection(QN_CRITICAL_SECTION* cs);
 void qnOSEnterCriticalSection(QN_CRITICAL_SECTION* cs);
 void qnOSLeaveCriticalSection(QN_CRITICAL_SECTION* cs);
+// Takes the critical section only when no other thread holds it; nonzero
+// when taken (then leave it as after Enter).
+int qnOSTryEnterCriticalSection(QN_CRITICAL_SECTION* cs);
 void qnOSDeleteCriticalSection(QN_CRITICAL_SECTION* cs);
 
 // Holds a critical section for one scope; every return and exception leaves.
@@ -45,6 +48,11 @@ void qnOSZeroMemory(void* p, size_t n);
 void qnOSCopyMemory(void* dst, const void* src, size_t n);
 void* QNAlloc(size_t n);  // null when out of memory
 void QNFree(void* p);
+// The allocator behind QNAlloc (malloc by default; QNFree is always free),
+// replaceable so that tests can make it fail. Null restores malloc; returns
+// the allocator it replaced (null for malloc).
+typedef void* (*QNAllocator)(size_t n);
+QNAllocator qnOSSetAllocator(QNAllocator allocator);
 
 // ---- Files and paths ---------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // see an edit over many channels either not at all or whole. The video mask
 // is walked completely before the audio mask.
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr unsigned kStretchLimit = TCS_TC_MAX + 1;
 
 unsigned CTimeCodeSpace::ModifyRange(unsigned inTc, unsigned outTc, unsigned videoMask,
                                      unsigned audioMask, unsigned flags) {
+  SpaceCall call(this);
   {
     CriticalSectionLock guard(&lock);
     // Unlike a single lookup's edit, the ends must be given in order here.
@@ -44,6 +46,7 @@ unsigned CTimeCodeSpace::ModifyRange(unsigned inTc, unsigned outTc, unsigned vid
 
 unsigned CTimeCodeSpace::TrimRange(unsigned start, unsigned newIn, unsigned newOut,
                                    unsigned videoMask, unsigned audioMask, int shift) {
+  SpaceCall call(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   forEachMaskedLookup(*this, videoMask, audioMask, [&](CTCLookup& lookup) {
@@ -61,6 +64,7 @@ unsigned CTimeCodeSpace::InsertFile(unsigned flags, CClip* clip) {
     return TCSERR_NO_ADD_CALLBACK;
   }
   if (!clip) return 0;
+  SpaceCall call(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   // A refused stretch (reported there) does not stop the insert: every named
@@ -77,6 +81,7 @@ unsigned CTimeCodeSpace::InsertFile(unsigned flags, CClip* clip) {
 
 unsigned CTimeCodeSpace::DeleteClip(CClip* clip, unsigned flags) {
   if (!clip) return 0;
+  SpaceCall call(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   if (clip->channel < TCS_MAX_CHANNELS) {

@@ -2,16 +2,35 @@
 // use, and lay the copy by overwrite.
 #include <memory>
 
+#include "lookup/range_rule.h"
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
+
+void layByOverwrite(CTCLookup& lookup, CClip* copy) {
+  CPlayClip entry;
+  entry.Construct(copy);
+  CTCLookup::EntrySet scratch;
+  auto node = scratch.extract(scratch.insert(entry).first);
+  lookup.BlankRange(normalisedRange(copy->start, copy->length));
+  // A start still held keeps its entry, and the node goes with `node`.
+  lookup.entries.insert(std::move(node));
+}
 
 CClip* CTimeCodeSpace::AddClip(unsigned, CClip* clip, unsigned channel) {
   const unsigned slot = channelSlot(channel);
+  SpaceCall call(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   CClip* copy = __AddClipToList(0, clip, slot);
   if (!copy) return nullptr;
-  if (!lookups[slot]) lookups[slot] = new CTCLookup(this);
-  lookups[slot]->AddClip(copy, 0);
+  try {
+    if (!lookups[slot]) lookups[slot] = new CTCLookup(this);
+    layByOverwrite(*lookups[slot], copy);
+  } catch (...) {
+    // A placement that fails lists nothing: the copy goes again (announced).
+    __DelClipFromList(copy);
+    throw;
+  }
   return copy;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -57,10 +58,13 @@ void noteClipDeleted(const CTimeCodeSpace* space, const CClip* clip) {
 }
 
 void CTimeCodeSpace::RebuildLookup() {
+  SpaceCall call(this);
   CriticalSectionLock guard(&lock);
+  // Collected before the lookups are cleared: when that fails, nothing has
+  // changed yet.
+  RebuildWalk walk(this);
   DestroyLookup();
   StampChange();
-  RebuildWalk walk(this);
   for (CClip* clip : walk.clips()) {
     if (!walk.stillListed(clip)) continue;
     // A clip listed for no channel slot (only __AddClipToList can make one)
@@ -68,6 +72,6 @@ void CTimeCodeSpace::RebuildLookup() {
     const unsigned slot = clip->channel;
     if (slot >= TCS_MAX_CHANNELS) continue;
     if (!lookups[slot]) lookups[slot] = new CTCLookup(this);
-    lookups[slot]->AddClip(clip, 0);
+    layByOverwrite(*lookups[slot], clip);
   }
 }

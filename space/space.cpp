@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/platform.h"
+#include "space/call_scope.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -22,6 +23,7 @@ int notify(TCSClipCallback callback, void* userData, CTimeCodeSpace* space, CCli
            const char* what) {
   if (!callback) return 0;
   try {
+    HostCode host;
     return callback(userData, space, clip);
   } catch (...) {
     ErrFmtOut(kWarningLevel, 0, 0, "WARNING(tcSpaceXMap): %s\n\r", what);
@@ -32,6 +34,17 @@ int notify(TCSClipCallback callback, void* userData, CTimeCodeSpace* space, CCli
 const char kAddWarning[] = "EXP on TCS Add Clip Callback ";
 const char kDelWarning[] = "EXP on TCS Del Clip Callback ";
 const char kChangeWarning[] = "EXP on TCS Change Clip Callback ";
+
+// Removes every range and clip now, whatever calls are in progress.
+void empty(CTimeCodeSpace& space) {
+  SpaceCall call(&space);
+  space.StampChange();
+  CriticalSectionLock guard(&space.lock);
+  space.DestroyLookup();
+  while (space.clipHead) space.__DelClipFromList(space.clipHead);
+  space.clipHead = nullptr;
+  space.clipTail = nullptr;
+}
 
 }  // namespace
 
@@ -83,7 +96,7 @@ CTimeCodeSpace::CTimeCodeSpace() : sources_(std::make_unique<SourceIndex>()) {
 CTimeCodeSpace::~CTimeCodeSpace() {
   {
     CriticalSectionLock guard(&lock);
-    Destroy();
+    empty(*this);
     for (CTCLookup*& lookup : lookups) {
       delete lookup;
       lookup = nullptr;
@@ -99,16 +112,16 @@ void CTimeCodeSpace::StampChange() {
   fileTime = fileName[0] ? qnOSFileTimeModified(fileName) : 0;
 }
 
+// From inside a call into this space (a notification), emptying waits
+// until that call has returned: the operation under way still uses the
+// clips and entries it holds.
 void CTimeCodeSpace::Destroy() {
-  StampChange();
-  CriticalSectionLock guard(&lock);
-  DestroyLookup();
-  while (clipHead) __DelClipFromList(clipHead);
-  clipHead = nullptr;
-  clipTail = nullptr;
+  if (SpaceCall::DeferDestroy(this)) return;
+  empty(*this);
 }
 
 CClip* CTimeCodeSpace::__AddClipToList(unsigned, CClip* clip, unsigned channel) {
+  SpaceCall call(this);
   CriticalSectionLock guard(&lock);
   StampChange();
   if (notify(addCallback, addUserData, this, clip, kAddWarning) != 0) return nullptr;
@@ -131,6 +144,7 @@ CClip* CTimeCodeSpace::__AddClipToList(unsigned, CClip* clip, unsigned channel) 
 
 CClip* CTimeCodeSpace::__DelClipFromList(CClip* clip) {
   if (!clip || clip->space != this) return nullptr;
+  SpaceCall call(this);
   StampChange();
   CriticalSectionLock guard(&lock);
 

@@ -17,6 +17,11 @@ void forEachChannel(unsigned mask, Visit&& visit) {
     visit(static_cast<unsigned>(k));
 }
 
+// Lays `copy`, a clip listed on the lookup's space, by overwrite, as
+// CTCLookup::AddClip(copy, 0) does, except that the entry's node is made
+// before anything is blanked: when that allocation fails, no frame changes.
+void layByOverwrite(CTCLookup& lookup, CClip* copy);
+
 // First slot of the audio channels.
 constexpr unsigned kAudioSlotBase = 32;
 

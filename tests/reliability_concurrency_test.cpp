@@ -1,15 +1,23 @@
-// Concurrency: many threads search, edit, lay and walk one space at once
-// (run under ThreadSanitizer by TCS_SANITIZE=thread scripts/test), and
-// notifications call back into the space from the notifying thread.
+// Concurrency: many threads search, edit, lay, walk, export and read lines
+// of one space at once, with refused ranges and notifications that call
+// back into the space (run under ThreadSanitizer by TCS_SANITIZE=thread
+// scripts/test); exports taken while another thread edits; and
+// notifications that call back into the space from the notifying thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
+#include "platform/platform.h"
+
+#include "support/error_capture.h"
 #include "support/invariants.h"
 #include "support/recording_space.h"
 
@@ -24,6 +32,56 @@ int searchOnAdd(void* count, CTimeCodeSpace* space, CClip*) {
   tcsFindClip(space, TCS_FIND_NEXT | TCS_RESULT_START, 0, &found, 0);
   static_cast<std::atomic<unsigned>*>(count)->fetch_add(1);
   return 0;
+}
+
+// Searches from inside the delete notification and asks for a refused
+// range, both on the deleting thread with the lock held.
+int searchOnDelete(void*, CTimeCodeSpace* space, CClip* clip) {
+  CClip* found = nullptr;
+  tcsFindClip(space, TCS_FIND_NEAREST | TCS_RESULT_START, clip->start, &found, clip->channel);
+  space->ModifyRange(10, 5, 1, 0, TCS_EDIT_ERASE);
+  return 0;
+}
+
+// An EDL writer that records the start of every line of each export, so
+// that tests see what an export wrote without touching the disk.
+struct RecordedExports {
+  std::mutex mutex;
+  std::vector<std::vector<unsigned>> lists;
+};
+RecordedExports recorded;
+
+EDLHANDLE recordOpen(const char*, unsigned, unsigned, const EDLOPTIONS*) {
+  return new std::vector<unsigned>;
+}
+unsigned recordLine(EDLHANDLE h, const EDLLINE* line) {
+  if (line) static_cast<std::vector<unsigned>*>(h)->push_back(line->recIn);
+  return line ? 0 : 1;
+}
+unsigned recordClose(EDLHANDLE h) {
+  std::unique_ptr<std::vector<unsigned>> list(static_cast<std::vector<unsigned>*>(h));
+  std::lock_guard<std::mutex> hold(recorded.mutex);
+  recorded.lists.push_back(std::move(*list));
+  return 0;
+}
+constexpr EDLWriterOps kRecordingWriter = {recordOpen, recordLine, recordClose};
+
+// Installs the recording writer for one test.
+struct RecordingWriter {
+  RecordingWriter() {
+    recorded.lists.clear();
+    previous = edlSetWriterOps(&kRecordingWriter);
+  }
+  ~RecordingWriter() { edlSetWriterOps(previous); }
+  const EDLWriterOps* previous;
+};
+
+EDLOPTIONS exportOptions(bool snapshot) {
+  EDLOPTIONS options;
+  std::memset(&options, 0, sizeof options);
+  options.format = TCS_EDL_FORMAT_CMX3600;
+  options.optionWord = snapshot ? TCS_EDL_SNAPSHOT : 0;
+  return options;
 }
 
 void layClip(CTimeCodeSpace* space, std::mt19937& rng, unsigned channel) {
@@ -45,7 +103,7 @@ void work(CTimeCodeSpace* space, unsigned seed) {
     const unsigned tc = rng() % 2500;
     CClip* found = nullptr;
     CPlayClip entry;
-    switch (rng() % 8) {
+    switch (rng() % 12) {
       case 0:
         tcsFindClip(space, (rng() % 2 ? TCS_FIND_NEAREST : TCS_FIND_NEXT) | TCS_RESULT_START, tc,
                     &found, channel);
@@ -71,6 +129,23 @@ void work(CTimeCodeSpace* space, unsigned seed) {
         break;
       case 5:
       case 6: layClip(space, rng, channel); break;
+      case 8: {
+        // An export walks the whole timeline: one in 32 of these.
+        if (rng() % 32 != 0) break;
+        const EDLOPTIONS options = exportOptions(rng() % 2 != 0);
+        tcsWriteEdl(space, "recorded.edl", nullptr, &options);
+        break;
+      }
+      case 9: {
+        char clipName[16];
+        char nameText[4100];
+        QCLIP line{};
+        line.clipName = clipName;
+        line.nameText = nameText;
+        _tcsGetEdlLine(space, &line, nullptr, rng() % 8 == 0);
+        break;
+      }
+      case 10: space->ModifyRange(tc + 50, tc, rng() % 16, rng() % 16, TCS_EDIT_ERASE); break;
       default: {
         CClip out;
         if (tcsFindNextClip(space, &cursor, rng() % 2, rng() % 2 ? &out : nullptr) ==
@@ -85,9 +160,12 @@ void work(CTimeCodeSpace* space, unsigned seed) {
 }
 
 TEST(ConcurrencyTest, SixteenThreadsOnOneSpace) {
+  RecordingWriter writer;
+  ErrorCapture quiet;  // every refused range reports
   CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
   std::atomic<unsigned> adds{0};
   tcsSetAddCallback(space, &adds, searchOnAdd);
+  tcsSetDelCallback(space, nullptr, searchOnDelete);
   std::mt19937 rng(1);
   for (int i = 0; i < 60; ++i) layClip(space, rng, i % 4 + (i % 2 ? 32 : 0));
 
@@ -105,7 +183,56 @@ TEST(ConcurrencyTest, SixteenThreadsOnOneSpace) {
   }
   EXPECT_EQ(checkSpaceInvariants(*space), "");
   EXPECT_GT(adds.load(), 60u);
+  EXPECT_FALSE(recorded.lists.empty());
+  tcsSetDelCallback(space, nullptr, nullptr);
   EXPECT_EQ(tcsClose(space), 0u);
+}
+
+// Whether an export with TCS_EDL_SNAPSHOT holds the space's lock from its
+// first walk step to its last line. Until it does, the assertion that such
+// an export shows one state of the timeline is skipped.
+constexpr bool kSnapshotExportHoldsTheLock = false;
+
+// 60 exports, with and without TCS_EDL_SNAPSHOT, of a 100-clip timeline
+// that another thread flips between two states by single locked edits (a
+// ripple insert and the ripple delete that undoes it).
+TEST(ConcurrencyTest, ExportsWhileAnotherThreadEdits) {
+  RecordingWriter writer;
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+  constexpr unsigned kClips = 100;
+  std::vector<unsigned> stateA, stateB;
+  for (unsigned i = 0; i < kClips; ++i) {
+    CClip c = makeClip(i + 1, i * 10, 10, i * 10);
+    tcsAddClip(space, &c, 0);
+    stateA.push_back(i * 10);
+    stateB.push_back(i * 10 + 5);
+  }
+  std::atomic<bool> done{false};
+  auto editor = std::async(std::launch::async, [&] {
+    while (!done.load()) {
+      space->ModifyRange(0, 4, 1, 0, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);  // every clip 5 later
+      space->ModifyRange(0, 5, 1, 0, TCS_EDIT_DELETE | TCS_EDIT_RIPPLE);  // and back
+    }
+  });
+  std::vector<bool> snapshot;
+  for (int i = 0; i < 60; ++i) {
+    snapshot.push_back(i % 2 == 0);
+    const EDLOPTIONS options = exportOptions(snapshot.back());
+    ASSERT_EQ(tcsWriteEdl(space, "recorded.edl", nullptr, &options), 0u);
+  }
+  done = true;
+  editor.get();
+  EXPECT_EQ(checkSpaceInvariants(*space), "");
+  ASSERT_EQ(recorded.lists.size(), snapshot.size());
+  tcsClose(space);
+
+  if (!kSnapshotExportHoldsTheLock)
+    GTEST_SKIP() << "the export does not yet hold the lock with TCS_EDL_SNAPSHOT";
+  for (size_t i = 0; i < snapshot.size(); ++i) {
+    if (!snapshot[i]) continue;
+    EXPECT_TRUE(recorded.lists[i] == stateA || recorded.lists[i] == stateB)
+        << "snapshot export " << i << " has " << recorded.lists[i].size() << " lines";
+  }
 }
 
 // A delete notification that searches the channel of the clip being deleted

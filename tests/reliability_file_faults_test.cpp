@@ -3,11 +3,16 @@
 // read, write, short write, rename, delete, close). Afterwards each file is
 // byte for byte as before or as the successful call leaves it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -69,6 +74,7 @@ struct Fault {
 };
 
 const Fault kFaults[] = {
+    {"exists", FileOp::FileExists, false},   {"time", FileOp::FileTimeModified, false},
     {"open", FileOp::CreateFile, false},     {"size", FileOp::GetFileSize, false},
     {"read", FileOp::ReadFile, false},       {"short read", FileOp::ReadFile, true},
     {"write", FileOp::WriteFile, false},     {"short write", FileOp::WriteFile, true},
@@ -76,6 +82,11 @@ const Fault kFaults[] = {
     {"close", FileOp::CloseFile, false},     {"rename", FileOp::RenameFile, false},
     {"delete", FileOp::DeleteFile, false},
 };
+
+size_t openDescriptors() {
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
 
 void plan(FileFaults& faults, const Fault& fault, unsigned n) {
   if (fault.shortMove)
@@ -165,13 +176,18 @@ TEST_P(RestoreFaultTest, EachFileIsAsBeforeOrAsRestored) {
     for (unsigned n = 1; n <= calls[fault.op]; ++n) {
       const std::string where = std::string(fault.name) + " #" + std::to_string(n);
       dir.Write(kGenerations);
+      const size_t descriptors = openDescriptors();
       {
         FileFaults faults;
         if (c.renameAlwaysFails) faults.FailFrom(FileOp::RenameFile, 1);
         plan(faults, fault, n);
         tcsSetBackUpRestore(space, c.generation, out);
       }
-      if (c.renameAlwaysFails)
+      EXPECT_EQ(openDescriptors(), descriptors) << where << ": a file was left open";
+      // A failed existence check reads as a missing file: the restore then
+      // counts fewer generations or stops its moves early, which loses
+      // nothing but matches neither state.
+      if (c.renameAlwaysFails || fault.op == FileOp::FileExists)
         expectNothingLost(dir.Read(), kGenerations, after, where);
       else
         expectEachFileBeforeOrAfter(dir.Read(), kGenerations, after, where);
@@ -192,14 +208,24 @@ INSTANTIATE_TEST_SUITE_P(Restores, RestoreFaultTest,
 
 // ---- EDL export -----------------------------------------------------------------
 
-TEST(ExportFaultTest, TargetIsTheOldFileOrTheCompleteNewOne) {
-  TempDir dir;
-  RecordingSpace rs;
-  for (unsigned i = 0; i < 40; ++i) {
+// A space of `clips` clips over five channels; long names and comments make
+// a list of a few thousand clips long enough to be flushed part way.
+void layList(RecordingSpace& rs, unsigned clips) {
+  const std::string padding(120, 'x');
+  for (unsigned i = 0; i < clips; ++i) {
     CClip c = makeClip(i + 1, i * 100, 90, 1000 + i);
-    c.SetName(("clip " + std::to_string(i)).c_str());
+    c.SetName(("clip " + std::to_string(i) + " " + padding).c_str());
+    c.SetComment(("comment " + padding).c_str());
     rs.space.AddClip(0, &c, i % 3 == 0 ? 32 : i % 4);
   }
+}
+
+class ExportFaultTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ExportFaultTest, TargetIsTheOldFileOrTheCompleteNewOne) {
+  TempDir dir;
+  RecordingSpace rs;
+  layList(rs, GetParam());
   const Files before = {{"show.edl", "the old EDL\n"}};
   const std::string target = dir / "show.edl";
 
@@ -213,11 +239,15 @@ TEST(ExportFaultTest, TargetIsTheOldFileOrTheCompleteNewOne) {
   const Files after = dir.Read();
   ASSERT_EQ(after.size(), 1u);
   ASSERT_NE(after, before);
+  if (GetParam() > 100) {
+    ASSERT_GT(calls[FileOp::WriteFile], 1u) << "the list is never flushed";
+  }
 
   for (const Fault& fault : kFaults) {
     for (unsigned n = 1; n <= calls[fault.op]; ++n) {
       const std::string where = std::string(fault.name) + " #" + std::to_string(n);
       dir.Write(before);
+      const size_t descriptors = openDescriptors();
       unsigned result;
       {
         FileFaults faults;
@@ -228,8 +258,148 @@ TEST(ExportFaultTest, TargetIsTheOldFileOrTheCompleteNewOne) {
       // Only the target: no temporary file is left beside it.
       EXPECT_TRUE(now == before || now == after) << where << ": " << describe(now);
       EXPECT_EQ(result == 0, now == after) << where << ": result " << result;
+      EXPECT_EQ(openDescriptors(), descriptors) << where << ": a file was left open";
+      if (::testing::Test::HasFailure()) return;
     }
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ExportFaultTest, ::testing::Values(40u, 600u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return std::to_string(info.param) + "_clips";
+                         });
+
+// A failed move onto the target whose cleanup delete fails as well: the
+// export fails, the target stays as it was and no descriptor stays open
+// (the temporary file cannot be removed then).
+TEST(ExportCleanupFaultTest, FailedRenameAndCleanupLeaveTheTarget) {
+  TempDir dir;
+  RecordingSpace rs;
+  layList(rs, 5);
+  dir.Write({{"show.edl", "the old EDL\n"}});
+  const size_t descriptors = openDescriptors();
+  unsigned result;
+  {
+    FileFaults faults;
+    faults.FailFrom(FileOp::RenameFile, 1);
+    faults.FailNth(FileOp::DeleteFile, 1);
+    result = tcsWriteEdl(&rs.space, (dir / "show.edl").c_str(), nullptr, nullptr);
+    EXPECT_EQ(faults.Calls(FileOp::DeleteFile), 1u) << "no cleanup was tried";
+  }
+  EXPECT_EQ(result, 0xFFFFFFFFu);
+  EXPECT_EQ(dir.Read().at("show.edl"), "the old EDL\n");
+  EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// ---- fsync ------------------------------------------------------------------------
+
+// The export syncs the new file through the real file table only, so fsync
+// itself is replaced in this program: the n-th call from now fails.
+std::atomic<int> fsyncFailsIn{0};
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (fsyncFailsIn.load() > 0 && fsyncFailsIn.fetch_sub(1) == 1) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+namespace {
+
+TEST(ExportSyncFaultTest, FailedSyncKeepsTheOldTarget) {
+  TempDir dir;
+  RecordingSpace rs;
+  layList(rs, 5);
+  const Files before = {{"show.edl", "the old EDL\n"}};
+  dir.Write(before);
+  const size_t descriptors = openDescriptors();
+  fsyncFailsIn = 1;
+  EXPECT_EQ(tcsWriteEdl(&rs.space, (dir / "show.edl").c_str(), nullptr, nullptr), 0xFFFFFFFFu);
+  EXPECT_EQ(fsyncFailsIn.load(), 0) << "the export never synced";
+  fsyncFailsIn = 0;
+  EXPECT_EQ(dir.Read(), before);
+  EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+// ---- EDL read ---------------------------------------------------------------------
+
+TEST(ReadFaultTest, SpaceIsUnchangedOrFullyReadAndNothingStaysOpen) {
+  TempDir dir;
+  const std::string path = dir / "in.edl";
+  {
+    RecordingSpace rs;
+    layList(rs, 30);
+    ASSERT_EQ(tcsWriteEdl(&rs.space, path.c_str(), nullptr, nullptr), 0u);
+  }
+  ErrorCapture reports;
+  std::string clean;
+  std::map<FileOp, unsigned> calls;
+  {
+    CTimeCodeSpace space;
+    FileFaults faults;
+    ASSERT_EQ(tcsReadEdl(&space, path.c_str(), nullptr), 0u);
+    for (const Fault& f : kFaults) calls[f.op] = faults.Calls(f.op);
+    clean = listOf(space);
+  }
+  ASSERT_FALSE(clean.empty());
+  for (const Fault& fault : kFaults) {
+    for (unsigned n = 1; n <= calls[fault.op]; ++n) {
+      const std::string where = std::string(fault.name) + " #" + std::to_string(n);
+      const size_t descriptors = openDescriptors();
+      CTimeCodeSpace space;
+      unsigned result;
+      {
+        FileFaults faults;
+        plan(faults, fault, n);
+        result = tcsReadEdl(&space, path.c_str(), nullptr);
+      }
+      const std::string now = listOf(space);
+      EXPECT_TRUE(now.empty() || now == clean) << where;
+      EXPECT_EQ(result == 0, now == clean) << where << ": result " << result;
+      EXPECT_EQ(openDescriptors(), descriptors) << where << ": a file was left open";
+    }
+  }
+}
+
+// Inputs that are no list file are refused before anything is read.
+TEST(ReadLimitTest, DevicesPipesAndHugeFilesAreRefused) {
+  TempDir dir;
+  const std::string fifo = dir / "pipe.edl";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge = dir / "huge.edl";
+  {
+    std::ofstream(huge) << "TITLE: x\n";
+    fs::resize_file(huge, uint64_t{TCS_READ_LIMIT_BYTES} + 1);  // sparse
+  }
+  const std::string justBelow = dir / "below.edl";
+  {
+    std::ofstream(justBelow) << "TITLE: x\n";
+    fs::resize_file(justBelow, 64);
+  }
+  struct Input {
+    std::string path;
+    const char* report;
+  };
+  const Input inputs[] = {
+      {"/dev/zero", "not a regular file"}, {fifo, "not a regular file"}, {huge, "larger than"}};
+  for (const Input& input : inputs) {
+    SCOPED_TRACE(input.path);
+    ErrorCapture reports;
+    CTimeCodeSpace space;
+    EXPECT_EQ(tcsReadEdl(&space, input.path.c_str(), nullptr), TCSERR_BAD_PARAMETER);
+    EXPECT_EQ(reports.Count(), 1u);
+    EXPECT_TRUE(reports.Contains(input.report)) << reports.Lines()[0];
+    EXPECT_EQ(space.clipHead, nullptr);
+  }
+  // A small file is read (and refused for what it holds, not for its size).
+  ErrorCapture reports;
+  CTimeCodeSpace space;
+  tcsReadEdl(&space, justBelow.c_str(), nullptr);
+  EXPECT_FALSE(reports.Contains("larger than"));
+  EXPECT_FALSE(reports.Contains("not a regular file"));
 }
 
 }  // namespace

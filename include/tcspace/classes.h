@@ -275,6 +275,9 @@ class TCS_API CTimeCodeSpace {
   virtual ~CTimeCodeSpace();
 
   /// Removes every range and clip (one delete notification per clip).
+  /// Called from inside a call into this space on the same thread (from a
+  /// notification), it returns at once and the space is emptied when the
+  /// outermost of those calls returns.
   void Destroy();
   /// Lists a copy of `clip` for `channel`; null when the add notification
   /// refuses. The first argument is not read.

@@ -20,14 +20,18 @@ extern TCS_API QNLIST dlTCS;
 
 /** Opens a space. An open `space` gains one reference and is returned
  *  (`path` unused); otherwise (null or unregistered) a new space is made,
- *  tied to `path` (may be null). Never returns null. A `path` of 4096 bytes
+ *  tied to `path` (may be null). Returns null only when an allocation failed
+ *  (reported as TCSERR_OUT_OF_MEMORY; nothing is registered). A `path` of 4096 bytes
  *  or more opens the space untied and reports TCSERR_INVALID_PARAM once.
  *  `ignored` is not read. Close every open with tcsClose. */
 TCS_API CTimeCodeSpace* tcsOpen(CTimeCodeSpace* space, const void* ignored, const char* path);
 
 /** Drops one reference; the last one empties (one delete notification per
  *  clip) and destroys the space. 0, or TCSERR_INVALID_HANDLE (reported) for
- *  a pointer no entry holds while some space is open. */
+ *  a pointer no entry holds while some space is open. Called from inside one
+ *  of the space's own notifications, the last close unregisters the handle
+ *  at once but empties and destroys the space only when the outermost call
+ *  into it (on this thread) returns. */
 TCS_API unsigned tcsClose(CTimeCodeSpace* space);
 
 /** Normalises `clip` in place (negative or over-long lengths, an invalid
@@ -207,7 +211,11 @@ TCS_API unsigned _tcsAddEdlLine(CTimeCodeSpace* space, const QCLIP* line, uint64
  *  does any call with `restart` nonzero. The cursor lives in the space
  *  (edlCursorTc, edlCursorChannel): it stands after the line reported last,
  *  edlCursorChannel bounding the slots still to come at edlCursorTc (those
- *  below it; 0 for all), and is TCS_NOT_FOUND after the end record.
+ *  below it; 0 for all, 0xFFFFFFFF for none: after a line of slot 0), and
+ *  is (TCS_NOT_FOUND, 0) after the end record; a call that finds the cursor
+ *  there starts over. The cursor frame never passes the frame of the last
+ *  line, so lines at the far end of the 32-bit range end too. The cursor is
+ *  read and written under the space's lock.
  *  The space's current clip receives the reported clip; tcsClipActive is
  *  left as it was. `ignored` is not read. 0, or TCSERR_INVALID_PARAM
  *  (reported) for a null space or line. */
@@ -225,10 +233,13 @@ TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void* ignore
  *  error code (errno). Each failure is reported once: "TCSpace(0x...)" for
  *  a null space or path, else "TCSpace: PATH:LINE: message" for an error on
  *  a line of the file and "TCSpace: PATH: message" otherwise; a file with no
- *  event and neither a TITLE: nor an FCM: line is "no EDL events". Every
- *  line the reader skips and every event it changes or drops is reported as
- *  a warning "TCSpace: PATH:LINE: note: text", and the result stays 0.
- *  (Extension.) */
+ *  event and neither a TITLE: nor an FCM: line is "no EDL events". A path
+ *  that names no regular file (a device such as /dev/zero, a pipe) or a
+ *  file of more than TCS_READ_LIMIT_BYTES is refused before it is read, with
+ *  TCSERR_BAD_PARAMETER and "TCSpace: PATH: not a regular file" or
+ *  "TCSpace: PATH: larger than 1073741824 bytes". Every line the reader
+ *  skips and every event it changes or drops is reported as a warning
+ *  "TCSpace: PATH:LINE: note: text", and the result stays 0. (Extension.) */
 TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options);
 
 /* ---- OpenTimelineIO ------------------------------------------------------- */

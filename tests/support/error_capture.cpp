@@ -31,5 +31,6 @@ bool ErrorCapture::Contains(const std::string& part) const {
 
 void ErrorCapture::Clear() {
   std::lock_guard<std::mutex> hold(mutex_);
-  lines_.clear();
+  // Frees the storage too, so that tests counting live blocks see none.
+  std::vector<std::string>().swap(lines_);
 }
