@@ -13,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "lookup/lookup_internal.h"
 #include "lookup/range_rule.h"
 #include "platform/platform.h"
 
@@ -118,13 +119,23 @@ Entry CTCLookup::findge(unsigned tc) const {
   return followingOf(entries, anchorOf(entries, tc), tc);
 }
 
-unsigned CTCLookup::FindPlayClip(unsigned searchFlags, unsigned tc, CPlayClip& out) const {
+const CPlayClip* findEntry(const CTCLookup& lookup, unsigned searchFlags, unsigned tc,
+                           unsigned& result) {
+  const CTCLookup::EntrySet& entries = lookup.entries;
   const Entry anchor = anchorOf(entries, tc);
-  if (anchor == entries.end()) return TCS_NOT_FOUND;
+  if (anchor == entries.end()) return nullptr;
   const Entry found = covers(*anchor, tc) ? anchor : missFallback(entries, anchor, searchFlags, tc);
-  if (found == entries.end()) return TCS_NOT_FOUND;
+  if (found == entries.end()) return nullptr;
+  result = selectResult(*found, searchFlags, tc);
+  return &*found;
+}
+
+unsigned CTCLookup::FindPlayClip(unsigned searchFlags, unsigned tc, CPlayClip& out) const {
+  unsigned result = TCS_NOT_FOUND;
+  const CPlayClip* found = findEntry(*this, searchFlags, tc, result);
+  if (!found) return TCS_NOT_FOUND;
   out = *found;
-  return selectResult(*found, searchFlags, tc);
+  return result;
 }
 
 unsigned CTCLookup::Translate(unsigned tc, CPlayClip& out) const {

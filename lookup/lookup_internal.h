@@ -15,4 +15,10 @@ CTCLookup::EntrySet::iterator rangeAtOrAfter(CTCLookup::EntrySet& entries,
 // is held, the extracted entry is dropped.
 void reenter(CTCLookup::EntrySet& entries, CTCLookup::EntrySet::node_type&& node);
 
+// The entry that CTCLookup::FindPlayClip finds, without copying it: null when
+// that search gives TCS_NOT_FOUND, else the entry, with `result` set to the
+// value the flags select. The entry stays valid until the lookup changes.
+const CPlayClip* findEntry(const CTCLookup& lookup, unsigned searchFlags, unsigned tc,
+                           unsigned& result);
+
 #endif  // TCSPACE_LOOKUP_INTERNAL_H

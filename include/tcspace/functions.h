@@ -85,7 +85,8 @@ TCS_API unsigned tcsSetChangeCallback(void);
  *  channel not yet returned at that frame, and describes it: position = its
  *  start, inPoint/outPoint = its source in and in + length, text = its name,
  *  the masks = every channel where the same clip (equal length, source
- *  points and name) starts there, modeFlags gains TCS_MODE_FOUND_FLAGS.
+ *  points and name, and equal reels where both clips have one) starts
+ *  there, modeFlags gains TCS_MODE_FOUND_FLAGS.
  *  With `resetMasks` false the masks keep the channels returned before at
  *  that frame (the cursor's done sets); with true they name only this
  *  event's channels. A whole walk starts with position 0, inPoint 0,
@@ -100,8 +101,15 @@ TCS_API unsigned tcsSetChangeCallback(void);
  *  next step then returns the other clips at the same frame first and else
  *  the earliest later start on any channel.
  *
- *  The space's current clip is overwritten by the step's searches (a search
- *  that finds nothing clears tcsClipActive). A step holds the space's lock
+ *  Every walk ends. A clip that the searches cannot move past (one starting
+ *  after TCS_TC_MAX, which they see at TCS_TC_MAX, or one whose end wraps
+ *  past 2^32) is returned once, and its channel then offers nothing more; a
+ *  step that would have to search past frame 0xFFFFFFFF ends the walk.
+ *
+ *  After a step the space's current clip holds a copy of the entry that the
+ *  step's last successful channel search found, as if every search had
+ *  copied its entry (the step copies that one entry only); a search that
+ *  finds nothing clears tcsClipActive. A step holds the space's lock
  *  throughout, so edits by other threads fall between steps. Neither `space`
  *  nor `mode` is checked for null. */
 TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode, bool resetMasks, CClip* out);
