@@ -104,7 +104,7 @@ class WalkStep {
   }
 
  private:
-  EntryFound searchOnce(unsigned slot, unsigned frame) const;
+  EntryFound searchOnce(unsigned slot, unsigned frame);
   EntryFound search(unsigned slot, unsigned frame);
   unsigned step(bool resetMasks, CClip* out);
   bool done(unsigned slot) const { return inMasks(doneVideo_, doneAudio_, slot); }
@@ -123,24 +123,42 @@ class WalkStep {
   unsigned limit_;
   bool positionMode_;
   const CPlayClip* lastHit_ = nullptr;
+  // Per slot (video 0-31, audio 32-63): the entry its last hit found, and
+  // the anchor of its last search, where its next search starts stepping.
+  struct Hint {
+    bool set = false;
+    CTCLookup::EntrySet::const_iterator near;
+  };
+  std::array<const CPlayClip*, 2 * kAudioSlotBase> found_{};
+  std::array<Hint, 2 * kAudioSlotBase> hints_{};
 };
 
-EntryFound WalkStep::searchOnce(unsigned slot, unsigned frame) const {
-  EntryFound found;
-  if (const CTCLookup* lookup = space_->lookups[slot])
-    found.entry = findEntry(*lookup, flags_, frame, found.result);
-  if (!found.entry) found.result = TCS_NOT_FOUND;
-  return found;
+EntryFound WalkStep::searchOnce(unsigned slot, unsigned frame) {
+  const CTCLookup* lookup = space_->lookups[slot];
+  if (!lookup) return {};
+  Hint& hint = hints_[slot];
+  const EntrySearch s =
+      searchEntries(*lookup, flags_, frame, hint.set ? hint.near : lookup->entries.end());
+  if (s.anchor != lookup->entries.end()) hint = {true, s.anchor};
+  if (s.found == lookup->entries.end()) return {};
+  return {s.result, &*s.found};
 }
 
-// A channel search as the current-clip searches make it: a miss with
-// TCS_FIND_NEAREST is searched again at frame 0, and a final miss clears
-// clipActive. The entries stay put while the step holds the lock.
 EntryFound WalkStep::search(unsigned slot, unsigned frame) {
+  // With the default search, a frame that is the start of a non-empty entry
+  // found earlier in this step finds that entry again (starts are unique and
+  // nothing changes while the step runs): the walk searches each chosen
+  // clip's start twice more, and needs no tree walk for either.
+  const CPlayClip* known = found_[slot];
+  if (flags_ == kDefaultSearch && known && known->start == frame && frame <= TCS_TC_MAX &&
+      known->length > 0) {
+    lastHit_ = known;
+    return {frame, known};
+  }
   EntryFound found = searchOnce(slot, frame);
   if (!found.entry && (flags_ & TCS_FIND_NEAREST)) found = searchOnce(slot, 0);
   if (found.entry)
-    lastHit_ = found.entry;
+    lastHit_ = found_[slot] = found.entry;
   else
     space_->clipActive = 0;
   return found;

@@ -119,23 +119,46 @@ Entry CTCLookup::findge(unsigned tc) const {
   return followingOf(entries, anchorOf(entries, tc), tc);
 }
 
-const CPlayClip* findEntry(const CTCLookup& lookup, unsigned searchFlags, unsigned tc,
-                           unsigned& result) {
+namespace {
+
+// The anchor entry of `tc`, found by stepping from `near` when it lies within
+// a few entries of it, else by a walk from the root.
+Entry anchorNear(const CTCLookup::EntrySet& entries, Entry near, unsigned tc) {
+  constexpr int kSteps = 8;
+  if (near == entries.end()) return anchorOf(entries, tc);
+  const unsigned key = std::min(tc, TCS_TC_MAX);
+  Entry it = near;
+  for (int k = 0; k < kSteps; ++k) {
+    if (it->start > key) {
+      // Every entry starting after the key: the first entry is the anchor.
+      if (it == entries.begin()) return it;
+      --it;
+      continue;
+    }
+    const Entry next = std::next(it);
+    if (next == entries.end() || next->start > key) return it;
+    it = next;
+  }
+  return anchorOf(entries, tc);
+}
+
+}  // namespace
+
+EntrySearch searchEntries(const CTCLookup& lookup, unsigned searchFlags, unsigned tc, Entry near) {
   const CTCLookup::EntrySet& entries = lookup.entries;
-  const Entry anchor = anchorOf(entries, tc);
-  if (anchor == entries.end()) return nullptr;
-  const Entry found = covers(*anchor, tc) ? anchor : missFallback(entries, anchor, searchFlags, tc);
-  if (found == entries.end()) return nullptr;
-  result = selectResult(*found, searchFlags, tc);
-  return &*found;
+  EntrySearch s{entries.end(), entries.end(), TCS_NOT_FOUND};
+  s.anchor = anchorNear(entries, near, tc);
+  if (s.anchor == entries.end()) return s;
+  s.found = covers(*s.anchor, tc) ? s.anchor : missFallback(entries, s.anchor, searchFlags, tc);
+  if (s.found != entries.end()) s.result = selectResult(*s.found, searchFlags, tc);
+  return s;
 }
 
 unsigned CTCLookup::FindPlayClip(unsigned searchFlags, unsigned tc, CPlayClip& out) const {
-  unsigned result = TCS_NOT_FOUND;
-  const CPlayClip* found = findEntry(*this, searchFlags, tc, result);
-  if (!found) return TCS_NOT_FOUND;
-  out = *found;
-  return result;
+  const EntrySearch s = searchEntries(*this, searchFlags, tc, entries.end());
+  if (s.found == entries.end()) return TCS_NOT_FOUND;
+  out = *s.found;
+  return s.result;
 }
 
 unsigned CTCLookup::Translate(unsigned tc, CPlayClip& out) const {
