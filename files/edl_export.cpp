@@ -6,6 +6,7 @@
 // any point leaves the old file as it was; nothing is deleted beforehand.
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/platform.h"
 #include "tcspace.h"
@@ -69,7 +70,12 @@ void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
 }
 
 // Writes one line per clip event; false when the writer failed a line.
+// With TCS_EDL_SNAPSHOT in the line's option word the space's lock is held
+// from the first walk step to the last line, so the list shows one state of
+// the timeline; otherwise other threads' edits may fall between two steps.
 bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
+  std::optional<CriticalSectionLock> snapshot;
+  if (line.optionWord & TCS_EDL_SNAPSHOT) snapshot.emplace(&space->lock);
   CClip clip;
   clip.ClearClip();
   TCSMODE cursor = walkCursor();

@@ -186,6 +186,16 @@ TCS_API void CopyFileContents(char* to, char* from);
  *  default): one line per clip event of the walk of tcsFindNextClip, so only
  *  video slots 0-3 and audio slots 32-47 are written. `options` may be null
  *  (CMX 3600, 30 fps non-drop, optionWord 0); `ignored` is not read.
+ *  Every export ends: a clip that the walk cannot move past (see
+ *  tcsFindNextClip) is written once.
+ *
+ *  Locking: without TCS_EDL_SNAPSHOT each walk step holds the space's lock
+ *  only for itself, so edits by other threads may fall between two lines
+ *  and the list need not match any one state of the timeline. With
+ *  TCS_EDL_SNAPSHOT in options->optionWord the lock is held from the first
+ *  walk step to the last line written, so the list is one state of the
+ *  timeline; other threads' calls on the space wait meanwhile, about 50 ms
+ *  per 10^4 events on the benchmark machine (row edl_write_snapshot).
  *  The file at `path` is replaced only by a complete EDL: on any failure the
  *  old file stays as it was and no temporary file remains.
  *  0 after the export; 0xFFFFFFFF when the writer cannot open `path` or a
