@@ -239,7 +239,7 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, extraTextBuf) == 8969, "EDLLINE.extraTextBuf
  *  optional comment line of an event; 0 writes the full standard output. */
 #define TCS_EDL_NO_CLIP_NAME 0x1u /**< no "* FROM CLIP NAME:" line */
 #define TCS_EDL_NO_COMMENT 0x2u   /**< no "* COMMENT:" line */
-#define TCS_EDL_SNAPSHOT 0x4u    /**< hold the space's lock for the whole export */
+#define TCS_EDL_SNAPSHOT 0x4u     /**< hold the space's lock for the whole export */
 
 /** Options of the EDL writer and reader (8528 bytes). A null options pointer
  *  means: CMX 3600, 30 fps non-drop, default title, optionWord 0. */
