@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "api/walk_in_order.h"
 #include "platform/platform.h"
 #include "tcspace.h"
 
@@ -69,13 +70,39 @@ void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
   line.transition = clip.effectName[0] ? 'W' : 'C';
 }
 
+// Writes the events of `walk`, whose lock the caller holds; false when the
+// writer failed a line.
+bool writeInOrder(InOrderWalk& walk, EDLHANDLE h, EDLLINE& line) {
+  TCSMODE step;
+  step.thirdMask = 0;
+  WalkEvent event;
+  bool written = true;
+  while (written && walk.Next(event)) {
+    step.position = event.position;
+    step.inPoint = event.inPoint;
+    step.outPoint = event.outPoint;
+    step.videoMask = event.videoMask;
+    step.audioMask = event.audioMask;
+    fillLine(line, step, *event.clip);
+    written = edlWriteLine(h, &line) == 0;
+  }
+  if (written) walk.Finish();
+  return written;
+}
+
 // Writes one line per clip event; false when the writer failed a line.
 // With TCS_EDL_SNAPSHOT in the line's option word the space's lock is held
 // from the first walk step to the last line, so the list shows one state of
 // the timeline; otherwise other threads' edits may fall between two steps.
 bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
   std::optional<CriticalSectionLock> snapshot;
-  if (line.optionWord & TCS_EDL_SNAPSHOT) snapshot.emplace(&space->lock);
+  if (line.optionWord & TCS_EDL_SNAPSHOT) {
+    snapshot.emplace(&space->lock);
+    // With the lock held throughout, the walk can step through each
+    // channel's entries in order (same events, same order).
+    InOrderWalk walk(space);
+    if (walk.plain()) return writeInOrder(walk, h, line);
+  }
   CClip clip;
   clip.ClearClip();
   TCSMODE cursor = walkCursor();
