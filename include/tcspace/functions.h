@@ -194,8 +194,9 @@ TCS_API void CopyFileContents(char* to, char* from);
  *  and the list need not match any one state of the timeline. With
  *  TCS_EDL_SNAPSHOT in options->optionWord the lock is held from the first
  *  walk step to the last line written, so the list is one state of the
- *  timeline; other threads' calls on the space wait meanwhile, about 50 ms
- *  per 10^4 events on the benchmark machine (row edl_write_snapshot).
+ *  timeline; other threads' calls on the space wait meanwhile: about 27 ms
+ *  per 10^4 named events on the benchmark machine (bench/README.md, row
+ *  edl_write_snapshot, which times the whole export).
  *  The file at `path` is replaced only by a complete EDL: on any failure the
  *  old file stays as it was and no temporary file remains.
  *  0 after the export; 0xFFFFFFFF when the writer cannot open `path` or a
