@@ -3,7 +3,7 @@
 // process. Writes one JSON object per comparison to the results file;
 // bench/report.py prints the table of ratios from it.
 //
-//   tcs_bench [--smoke] [--rounds N] [--filter TEXT] RESULTS.jsonl
+//   tcs_bench [--smoke] [--rounds N] [--filter TEXT] [--size N] [--no-peer] RESULTS.jsonl
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +24,17 @@ constexpr long kMaxBoundRecords = 100000;
 constexpr long kEdlSizes[] = {10000, 100000};
 constexpr long kWalkMultiSizes[] = {10000, 100000};
 
+bool g_noPeer = false;
+long g_onlySize = 0;  // 0: every size
+
 bool PeerAt(long n) {
+  if (g_noPeer) return false;
   for (long p : kPeerSizes)
     if (p == n) return peer::Available();
   return false;
 }
+
+bool SizeWanted(long n) { return g_onlySize == 0 || g_onlySize == n; }
 
 struct Subjects {
   std::vector<Subject> list;
@@ -87,23 +93,6 @@ void SingleChannelRows(Runner& run, long n) {
     if (withPeer) s.add("peer", peer::Translate(n));
     run.Compare("translate", n, s.list);
   }
-  if (run.Wants("overwrite")) {
-    Subjects s;
-    s.add("lib", lib::Overwrite(n));
-    if (withPeer) s.add("peer", peer::Overwrite(n));
-    run.Compare("overwrite", n, s.list);
-  }
-  if (run.Wants("split")) {
-    Subjects s;
-    s.add("lib", lib::Split(n));
-    if (withPeer) s.add("peer", peer::Split(n));
-    run.Compare("split", n, s.list);
-  }
-  // The same searches on a lookup whose entries no longer lie in build order.
-  if (run.Wants("_edited")) {
-    lib::Scatter(n);
-    searchRows("_edited", false);
-  }
   struct RippleRow {
     const char* name;
     bool atStart, insert;
@@ -127,6 +116,30 @@ void SingleChannelRows(Runner& run, long n) {
     if (withPeer) s.add("peer", peer::Walk(n));
     run.Compare("walk", n, s.list);
   }
+  if (run.Wants("overwrite")) {
+    Subjects s;
+    s.add("lib", lib::Overwrite(n));
+    if (withPeer) s.add("peer", peer::Overwrite(n));
+    run.Compare("overwrite", n, s.list);
+  }
+  if (run.Wants("split")) {
+    Subjects s;
+    s.add("lib", lib::Split(n));
+    if (withPeer) s.add("peer", peer::Split(n));
+    run.Compare("split", n, s.list);
+  }
+  // The searches and the ripple delete again, on a lookup whose entries and
+  // clips no longer lie in build order.
+  if (run.Wants("search_exact_edited") || run.Wants("ripple_delete_start_edited")) {
+    lib::Scatter(n);
+    searchRows("_edited", false);
+    if (run.Wants("ripple_delete_start_edited")) {
+      Subjects s;
+      s.add("bound", bound::WriteStarts(n, 1, n));
+      s.add("lib", lib::Ripple(n, 0, false));
+      run.Compare("ripple_delete_start_edited", n, s.list);
+    }
+  }
   bound::Release();
 }
 
@@ -146,7 +159,9 @@ void MultiChannelRows(Runner& run, long n, bool withPeer) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: tcs_bench [--smoke] [--rounds N] [--filter TEXT] RESULTS.jsonl\n");
+  std::fprintf(stderr,
+               "usage: tcs_bench [--smoke] [--rounds N] [--filter TEXT] [--size N] [--no-peer] "
+               "RESULTS.jsonl\n");
   return 2;
 }
 
@@ -163,6 +178,10 @@ int main(int argc, char** argv) {
       settings.rounds = std::atoi(argv[++i]);
     } else if (arg == "--filter" && i + 1 < argc) {
       settings.filter = argv[++i];
+    } else if (arg == "--size" && i + 1 < argc) {
+      g_onlySize = std::atol(argv[++i]);
+    } else if (arg == "--no-peer") {
+      g_noPeer = true;
     } else if (!arg.empty() && arg[0] != '-' && results.empty()) {
       results = arg;
     } else {
@@ -175,17 +194,20 @@ int main(int argc, char** argv) {
   const std::vector<long> sizes = settings.smoke
                                       ? std::vector<long>{1000}
                                       : std::vector<long>(std::begin(kSizes), std::end(kSizes));
-  for (long n : sizes) SingleChannelRows(run, n);
+  for (long n : sizes)
+    if (SizeWanted(n)) SingleChannelRows(run, n);
   lib::Release();
   peer::Release();
 
   // The 20-channel rows: at 20,000 clips with the peer's 20 playlists of
   // 1000 clips, and at 10^5 without it (the smoke run skips the playlists,
   // which take half a minute to build).
-  MultiChannelRows(run, kPeerMultiClips, !settings.smoke && peer::Available());
-  if (!settings.smoke) MultiChannelRows(run, kMultiClips, false);
+  if (SizeWanted(kPeerMultiClips))
+    MultiChannelRows(run, kPeerMultiClips, !settings.smoke && !g_noPeer && peer::Available());
+  if (!settings.smoke && SizeWanted(kMultiClips)) MultiChannelRows(run, kMultiClips, false);
   for (long n : kWalkMultiSizes) {
     if (settings.smoke && n > 10000) break;
+    if (!SizeWanted(n)) continue;
     if (run.Wants("walk_20ch"))
       run.Compare("walk_20ch", n, Subjects().add("lib", lib::Walk(n, kChannels)).list);
   }
@@ -194,6 +216,7 @@ int main(int argc, char** argv) {
 
   for (long n : kEdlSizes) {
     if (settings.smoke && n > 10000) break;
+    if (!SizeWanted(n)) continue;
     std::fprintf(stderr, "EDL of %ld named clips\n", n);
     if (run.Wants("edl_write"))
       run.Compare("edl_write", n, Subjects().add("lib", lib::EdlWrite(n, false)).list);

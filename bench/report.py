@@ -21,14 +21,15 @@ SEARCHES = ["search_exact", "search_nearest", "search_next", "tcs_find", "transl
 EDITED = ["search_exact_edited", "search_nearest_edited", "search_next_edited"]
 RIPPLES = ["ripple_insert_start", "ripple_delete_start", "ripple_insert_end", "ripple_delete_end"]
 MULTI = ["mode_ripple_20ch_start", "mode_ripple_20ch_end"]
-ROWS = (["build", "memory"] + SEARCHES + ["overwrite", "split"] + EDITED + RIPPLES + MULTI
-        + ["walk", "walk_20ch", "edl_write", "edl_write_snapshot", "edl_read",
-           "tcs_show", "tcs_edit"])
+ROWS = (["build", "memory"] + SEARCHES + RIPPLES + ["walk", "overwrite", "split"] + EDITED
+        + ["ripple_delete_start_edited"] + MULTI
+        + ["walk_20ch", "edl_write", "edl_write_snapshot", "edl_read", "tcs_show", "tcs_edit"])
 
 # lib/bound at most. The search bound is a binary search plus the copy of
 # one 4,128-byte record, the least the search contract allows.
 BOUND_MAX = {**{r: {10000: 2.0, 100000: 4.0} for r in SEARCHES + EDITED},
              "ripple_insert_start": {10000: 300.0}, "ripple_delete_start": {10000: 300.0},
+             "ripple_delete_start_edited": {10000: 300.0},
              "ripple_insert_end": {10000: 100.0}, "ripple_delete_end": {10000: 100.0}}
 # peer/lib at least.
 PEER_MIN = {**{r: {10000: 400.0} for r in SEARCHES},
@@ -43,7 +44,8 @@ TIME_MAX = {"walk": {10000: 1400.0, 100000: 800.0},
             "edl_write": {100000: 0.3e9}, "edl_read": {100000: 0.3e9},
             "tcs_show": {100000: 1.0e9}}
 # Rows that must not allocate: searches, walk steps and ripple moves.
-NO_ALLOC = set(SEARCHES + EDITED + RIPPLES + MULTI + ["walk", "walk_20ch"])
+NO_ALLOC = set(SEARCHES + EDITED + RIPPLES + MULTI
+               + ["ripple_delete_start_edited", "walk", "walk_20ch"])
 ENTRY_BYTES_MAX = 4200.0
 # tcs show from 10^4 to 10^5 events grows at most this much.
 SHOW_GROWTH_MAX = 11.0
