@@ -16,7 +16,6 @@ namespace {
 
 constexpr unsigned kExportFailed = 0xFFFFFFFFu;
 constexpr unsigned kLineConst = 65520;
-constexpr unsigned kWalkEnded = 0xFFFFFFFFu;
 
 // The options a null options pointer stands for.
 EDLOPTIONS defaultOptions() {
@@ -107,24 +106,30 @@ bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
   clip.ClearClip();
   TCSMODE cursor = walkCursor();
   TCSMODE step;
-  do {
+  for (;;) {
     step = cursor;
-    if (tcsFindNextClip(space, &step, true, &clip) != TCS_NOT_FOUND) {
-      fillLine(line, step, clip);
-      if (edlWriteLine(h, &line) != 0) return false;
-    }
-    // Move the cursor onto the event just handled, keeping its done masks.
-    if (tcsFindNextClip(space, &cursor, false, nullptr) != TCS_NOT_FOUND) {
-      // Limit the next step to the frame after this event: later starts come
-      // from a second pass, which frees the done channels. A limit at the
-      // event's end would pass over the next clip of a done channel that
-      // starts before that end (a short clip followed by another, beside a
-      // longer clip from the same frame).
-      cursor.inPoint = 0;
-      cursor.outPoint = 1;
-    }
-  } while (cursor.position != kWalkEnded);
-  return true;
+    if (tcsFindNextClip(space, &step, true, &clip) == TCS_NOT_FOUND) return true;
+    fillLine(line, step, clip);
+    if (edlWriteLine(h, &line) != 0) return false;
+    // Move the cursor onto the event just written, keeping its done masks.
+    // The same step on the cursor would find the same event (only the masks
+    // it leaves differ), so the cursor takes the step's place instead: an
+    // event at the cursor's own frame adds its channels to the done ones;
+    // one at a later frame came from a second pass, which cleared them.
+    const bool sameFrame = step.position == cursor.position;
+    const unsigned doneVideo = sameFrame ? cursor.videoMask : 0;
+    const unsigned doneAudio = sameFrame ? cursor.audioMask : 0;
+    cursor = step;
+    cursor.videoMask |= doneVideo;
+    cursor.audioMask |= doneAudio;
+    // Limit the next step to the frame after this event: later starts come
+    // from a second pass, which frees the done channels. A limit at the
+    // event's end would pass over the next clip of a done channel that
+    // starts before that end (a short clip followed by another, beside a
+    // longer clip from the same frame).
+    cursor.inPoint = 0;
+    cursor.outPoint = 1;
+  }
 }
 
 }  // namespace

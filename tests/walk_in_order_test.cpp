@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,7 +137,9 @@ unsigned recWriteLine(EDLHANDLE, const EDLLINE* l) {
                    std::to_string(l->srcIn) + "-" + std::to_string(l->srcOut) + " " +
                    std::to_string(l->videoMask) + "/" + std::to_string(l->audioMask) + " " +
                    l->nameText + "|" + l->reel + "|" + l->transition);
-  return 0;
+  // Far more lines than any timeline here has clips: an export that went
+  // round again fails here instead of running on.
+  return lines->size() > 10000 ? 1 : 0;
 }
 unsigned recClose(EDLHANDLE) { return 0; }
 constexpr EDLWriterOps kRecordingWriter = {recOpen, recWriteLine, recClose};
@@ -165,6 +168,44 @@ TEST(WalkInOrder, ASnapshotExportWritesTheLinesOfTheSteppedExport) {
     EXPECT_EQ(exportLines(space, TCS_EDL_SNAPSHOT), stepped);
     tcsClose(space);
   }
+}
+
+// On timelines that shifts made overlap (not plain), the export still
+// writes the events of the stepped walk, in its order.
+TEST(WalkInOrder, TheExportWritesTheSteppedWalksEventsOnOverlappingTimelines) {
+  size_t notPlain = 0;
+  for (unsigned seed = 1; seed <= 100; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+    layRandom(space, rng);
+    for (unsigned k = 0; k < 10; ++k) {
+      const unsigned slot = kWalkSlots[rng() % 20];
+      CTCLookup* lookup = space->lookups[slot];
+      if (!lookup || lookup->entries.empty()) continue;
+      auto it = lookup->entries.begin();
+      std::advance(it, rng() % lookup->entries.size());
+      CriticalSectionLock hold(&space->lock);
+      lookup->ShiftRange(it->start, it->start + rng() % 60);
+    }
+    bool plain = true;
+    inOrderWalk(space, &plain);
+    notPlain += !plain;
+    std::vector<std::string> want;
+    for (const Seen& e : steppedWalk(space)) {
+      want.push_back(std::to_string(e.position) + " " + std::to_string(e.videoMask) + "/" +
+                     std::to_string(e.audioMask));
+    }
+    std::vector<std::string> got;
+    for (const std::string& l : exportLines(space, 0)) {
+      const std::string rec = l.substr(0, l.find('-'));
+      const size_t masks = l.find(' ', l.find(' ') + 1) + 1;
+      got.push_back(rec + " " + l.substr(masks, l.find(' ', masks) - masks));
+    }
+    EXPECT_EQ(got, want);
+    tcsClose(space);
+  }
+  EXPECT_GT(notPlain, 50u);
 }
 
 // Overlapping entries (a shift onto a neighbour) are not plain.
