@@ -60,7 +60,7 @@ std::vector<Seen> steppedWalk(CTimeCodeSpace* space) {
     TCSMODE step = cursor;
     if (tcsFindNextClip(space, &step, true, nullptr) != TCS_NOT_FOUND) {
       unsigned slot = 0;
-      while (!((step.videoMask >> slot) & 1u) && slot < 32) ++slot;
+      while (slot < 32 && !((step.videoMask >> slot) & 1u)) ++slot;
       if (slot == 32) {
         slot = 32;
         while (!((step.audioMask >> (slot - 32)) & 1u)) ++slot;
