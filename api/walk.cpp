@@ -7,11 +7,24 @@
 // of the clip returned last. When none does, a second pass forgets the done
 // channels and searches again from the frame after `position`.
 //
-// A step holds the space's lock throughout (its searches take it again), so
-// other threads' edits fall between steps, never inside one.
+// A step holds the space's lock throughout, so other threads' edits fall
+// between steps, never inside one. Its channel searches find entries without
+// copying them; only the entry the last successful search found is copied
+// into the space's current clip, once, when the step ends, which leaves the
+// current clip as a copy after each search would have left it.
+//
+// Every walk ends: a slot whose search cannot move past the frame the pass
+// scans from (an entry starting after the last frame, which the searches see
+// at TCS_TC_MAX, or an end that wraps past 2^32) offers no candidate, and a
+// second pass never starts past frame 0xFFFFFFFF.
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 
 #include "api/api_internal.h"
+#include "api/walk_in_order.h"
+#include "lookup/lookup_internal.h"
 
 namespace {
 
@@ -22,8 +35,8 @@ constexpr unsigned kNone = 0xFFFFFFFFu;
 constexpr std::array<unsigned, 20> kWalkSlots = {0,  1,  2,  3,  32, 33, 34, 35, 36, 37,
                                                  38, 39, 40, 41, 42, 43, 44, 45, 46, 47};
 
-bool hasEntries(CTimeCodeSpace* space, unsigned slot) {
-  CriticalSectionLock guard(&space->lock);
+// Called with the space's lock held.
+bool hasEntries(const CTimeCodeSpace* space, unsigned slot) {
   const CTCLookup* lookup = space->lookups[slot];
   return lookup && !lookup->entries.empty();
 }
@@ -52,6 +65,20 @@ bool sameName(const char* a, const char* b) {
   return *a == *b;
 }
 
+// Reels are equal unless both clips have one (a non-empty text) and the two
+// differ: a picture roll and a sound roll of one shot are two events.
+bool sameReel(const char* a, const char* b) {
+  if (!a || !*a || !b || !*b) return true;
+  return sameName(a, b);
+}
+
+// What one channel search found: the result and the entry, not copied.
+struct EntryFound {
+  unsigned result = TCS_NOT_FOUND;
+  const CPlayClip* entry = nullptr;
+  const CClip* clip() const { return entry ? entry->clip : nullptr; }
+};
+
 struct Choice {
   unsigned frame = kNone;
   unsigned slot = kNone;
@@ -73,16 +100,21 @@ class WalkStep {
         positionMode_((mode->modeFlags & TCS_MODE_HAS_POSITION) &&
                       !(mode->modeFlags & (TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT))) {}
 
-  unsigned Run(bool resetMasks, CClip* out);
+  // One step; the current clip receives the entry the last hit found.
+  unsigned Run(bool resetMasks, CClip* out) {
+    const unsigned r = step(resetMasks, out);
+    if (lastHit_) space_->curClip = *lastHit_;
+    return r;
+  }
 
  private:
-  SlotSearch search(unsigned slot, unsigned frame) {
-    return searchCurrentClip(space_, slot, flags_, frame);
-  }
+  EntryFound searchOnce(unsigned slot, unsigned frame);
+  EntryFound search(unsigned slot, unsigned frame);
+  unsigned step(bool resetMasks, CClip* out);
   bool done(unsigned slot) const { return inMasks(doneVideo_, doneAudio_, slot); }
   Choice pass();
   void consider(Choice& best, unsigned slot);
-  void startSecondPass();
+  bool startSecondPass();
   void describe(const CClip& w);
   unsigned end();
 
@@ -94,14 +126,54 @@ class WalkStep {
   unsigned scan_;
   unsigned limit_;
   bool positionMode_;
+  const CPlayClip* lastHit_ = nullptr;
+  // Per slot (video 0-31, audio 32-63): the entry its last hit found, and
+  // the anchor of its last search, where its next search starts stepping.
+  struct Hint {
+    bool set = false;
+    CTCLookup::EntrySet::const_iterator near;
+  };
+  std::array<const CPlayClip*, 2 * kAudioSlotBase> found_{};
+  std::array<Hint, 2 * kAudioSlotBase> hints_{};
 };
+
+EntryFound WalkStep::searchOnce(unsigned slot, unsigned frame) {
+  const CTCLookup* lookup = space_->lookups[slot];
+  if (!lookup) return {};
+  Hint& hint = hints_[slot];
+  const EntrySearch s =
+      searchEntries(*lookup, flags_, frame, hint.set ? hint.near : lookup->entries.end());
+  if (s.anchor != lookup->entries.end()) hint = {true, s.anchor};
+  if (s.found == lookup->entries.end()) return {};
+  return {s.result, &*s.found};
+}
+
+EntryFound WalkStep::search(unsigned slot, unsigned frame) {
+  // With the default search, a frame that is the start of a non-empty entry
+  // found earlier in this step finds that entry again (starts are unique and
+  // nothing changes while the step runs): the walk searches each chosen
+  // clip's start twice more, and needs no tree walk for either.
+  const CPlayClip* known = found_[slot];
+  if (flags_ == kDefaultSearch && known && known->start == frame && frame <= TCS_TC_MAX &&
+      known->length > 0) {
+    lastHit_ = known;
+    return {frame, known};
+  }
+  EntryFound found = searchOnce(slot, frame);
+  if (!found.entry && (flags_ & TCS_FIND_NEAREST)) found = searchOnce(slot, 0);
+  if (found.entry)
+    lastHit_ = found_[slot] = found.entry;
+  else
+    space_->clipActive = 0;
+  return found;
+}
 
 // One slot's part in a pass: its candidate start, if any, competes for the
 // best choice.
 void WalkStep::consider(Choice& best, unsigned slot) {
-  SlotSearch found = search(slot, scan_);
+  EntryFound found = search(slot, scan_);
   if (found.result == TCS_NOT_FOUND) return;
-  if (const CClip* c = found.clip) {
+  if (const CClip* c = found.clip()) {
     if (positionMode_) {
       // The clip at `position`: a later video slot overrides an earlier
       // choice, an audio slot only fills an empty one.
@@ -114,6 +186,10 @@ void WalkStep::consider(Choice& best, unsigned slot) {
       // The clip began before the scan frame: look past its end.
       found = search(slot, c->start + c->length);
       if (found.result == TCS_NOT_FOUND) return;
+      // Still before it: the search cannot get past this clip (it starts
+      // after the last frame, or its end wraps), so the slot has nothing
+      // the walk could move on to.
+      if (found.result < scan_) return;
     }
   }
   if (done(slot)) return;
@@ -128,26 +204,30 @@ Choice WalkStep::pass() {
   return best;
 }
 
-void WalkStep::startSecondPass() {
+// False when the scan frame cannot move on: the walk has ended.
+bool WalkStep::startSecondPass() {
+  if (mode_->position == kNone || scan_ == kNone) return false;
   clearMasks(mode_);
   ++mode_->position;
   ++scan_;
   doneVideo_ = 0;
   doneAudio_ = 0;
   limit_ = kNone;
+  return true;
 }
 
 // Enters every slot on which the same clip starts at `position` (equal
-// length, source points and name), and describes the clip in the record.
+// length, source points, name and reel), and describes the clip in the
+// record.
 void WalkStep::describe(const CClip& w) {
   for (unsigned slot : kWalkSlots) {
     if (!hasEntries(space_, slot)) continue;
-    const SlotSearch found = search(slot, mode_->position);
-    const CClip* c = found.clip;
+    const EntryFound found = search(slot, mode_->position);
+    const CClip* c = found.clip();
     if (found.result == TCS_NOT_FOUND || !c || done(slot) || found.result != mode_->position)
       continue;
     if (c->length != w.length || c->srcIn != w.srcIn || c->srcOut != w.srcOut ||
-        !sameName(c->nameText, w.nameText))
+        !sameName(c->nameText, w.nameText) || !sameReel(c->reel, w.reel))
       continue;
     mode_->modeFlags |= TCS_MODE_FOUND_FLAGS;
     addToMasks(mode_, slot);
@@ -166,18 +246,18 @@ unsigned WalkStep::end() {
   return TCS_NOT_FOUND;
 }
 
-unsigned WalkStep::Run(bool resetMasks, CClip* out) {
+unsigned WalkStep::step(bool resetMasks, CClip* out) {
   Choice best = pass();
   while (!best.made() || best.frame >= limit_) {
     if (doneVideo_ == 0 && doneAudio_ == 0) return end();
-    startSecondPass();
+    if (!startSecondPass()) return end();
     best = pass();
   }
 
-  const SlotSearch found = search(best.slot, best.frame);
+  const EntryFound found = search(best.slot, best.frame);
   // An entry without a clip has nothing to describe; the walk ends there.
-  if (found.result == TCS_NOT_FOUND || !found.clip) return end();
-  const CClip& w = *found.clip;
+  if (found.result == TCS_NOT_FOUND || !found.clip()) return end();
+  const CClip& w = *found.clip();
 
   mode_->position = found.result;
   if (out) out->SetClip(&w);
@@ -198,4 +278,108 @@ extern "C" TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode
     CriticalSectionLock guard(&space->lock);
     return WalkStep(space, mode).Run(resetMasks, out);
   });
+}
+
+// ---- The walk through each slot's entries in order --------------------------
+
+namespace {
+
+// Whether a slot's entries are plain (see walk_in_order.h).
+bool plainSlot(const CTCLookup& lookup) {
+  const CTCLookup::EntrySet& entries = lookup.entries;
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    const CClip* clip = it->clip;
+    const uint64_t end = uint64_t{it->start} + it->length;
+    if (!clip || it->length == 0 || end > 0xFFFFFFFFu || it->start > TCS_TC_MAX ||
+        clip->start != it->start || clip->length != it->length)
+      return false;
+    const auto next = std::next(it);
+    if (next != entries.end() && next->start < end) return false;
+  }
+  return true;
+}
+
+// Whether the walk describes `c` together with `w` (same start assumed).
+bool describedTogether(const CClip& c, const CClip& w) {
+  return c.length == w.length && c.srcIn == w.srcIn && c.srcOut == w.srcOut &&
+         sameName(c.nameText, w.nameText) && sameReel(c.reel, w.reel);
+}
+
+}  // namespace
+
+InOrderWalk::InOrderWalk(CTimeCodeSpace* space) : space_(space) {
+  for (unsigned k = 0; k < kSlots; ++k) {
+    const CTCLookup* lookup = space->lookups[kWalkSlots[k]];
+    if (!lookup || lookup->entries.empty()) continue;
+    if (!plainSlot(*lookup)) {
+      plain_ = false;
+      return;
+    }
+    used_[k] = true;
+    at_[k] = lookup->entries.begin();
+    end_[k] = lookup->entries.end();
+  }
+}
+
+bool InOrderWalk::Next(WalkEvent& event) {
+  if (!pending_) {
+    // The next frame at which some slot's entry starts, and those slots.
+    bool found = false;
+    for (unsigned k = 0; k < kSlots; ++k) {
+      if (!used_[k] || at_[k] == end_[k]) continue;
+      const unsigned start = at_[k]->start;
+      if (!found || start < frame_) {
+        frame_ = start;
+        pending_ = 0;
+        found = true;
+      }
+      if (start == frame_) pending_ |= 1u << k;
+    }
+    if (!found) return false;
+    doneVideo_ = doneAudio_ = 0;
+  }
+  // The first slot still to come at this frame, with every later slot whose
+  // clip matches it.
+  unsigned first = 0;
+  while (!(pending_ >> first & 1u)) ++first;
+  const CClip& w = *at_[first]->clip;
+  event = {};
+  event.clip = &w;
+  event.position = w.start;
+  event.inPoint = w.srcIn;
+  event.outPoint = w.srcIn + w.length;
+  for (unsigned k = first; k < kSlots; ++k) {
+    if (!(pending_ >> k & 1u) || (k != first && !describedTogether(*at_[k]->clip, w))) continue;
+    pending_ &= ~(1u << k);
+    ++at_[k];
+    const unsigned slot = kWalkSlots[k];
+    if (slot < kAudioSlotBase) {
+      event.videoMask |= 1u << slot;
+    } else {
+      event.audioMask |= 1u << (slot - kAudioSlotBase);
+    }
+  }
+  doneVideo_ |= event.videoMask;
+  doneAudio_ |= event.audioMask;
+  any_ = true;
+  return true;
+}
+
+void InOrderWalk::Finish() {
+  // The stepped walk ends with a step from the last event's frame with every
+  // channel returned there marked done; the same step ends it here.
+  TCSMODE cursor;
+  std::memset(&cursor, 0, sizeof cursor);
+  cursor.command = TCS_CMD_GET;
+  cursor.queryCode = TCS_QUERY_NEXT;
+  cursor.outPoint = 0xFFFFFFFFu;
+  if (any_) {
+    cursor.modeFlags = TCS_MODE_FOUND_FLAGS;
+    cursor.position = frame_;
+    cursor.inPoint = 0;
+    cursor.outPoint = 1;
+    cursor.videoMask = doneVideo_;
+    cursor.audioMask = doneAudio_;
+  }
+  WalkStep(space_, &cursor).Run(false, nullptr);
 }

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "api/walk_in_order.h"
 #include "platform/edl_timecode.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
@@ -19,7 +21,6 @@ namespace {
 
 constexpr unsigned kExportFailed = 0xFFFFFFFFu;
 constexpr unsigned kLineConst = 65520;
-constexpr unsigned kWalkEnded = 0xFFFFFFFFu;
 
 // The options a null options pointer stands for.
 EDLOPTIONS defaultOptions() {
@@ -93,30 +94,67 @@ void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
   fillListFields(line, clip);
 }
 
+// Writes the events of `walk`, whose lock the caller holds; false when the
+// writer failed a line.
+bool writeInOrder(InOrderWalk& walk, EDLHANDLE h, EDLLINE& line) {
+  TCSMODE step;
+  step.thirdMask = 0;
+  WalkEvent event;
+  bool written = true;
+  while (written && walk.Next(event)) {
+    step.position = event.position;
+    step.inPoint = event.inPoint;
+    step.outPoint = event.outPoint;
+    step.videoMask = event.videoMask;
+    step.audioMask = event.audioMask;
+    fillLine(line, step, *event.clip);
+    written = edlWriteLine(h, &line) == 0;
+  }
+  if (written) walk.Finish();
+  return written;
+}
+
 // Writes one line per clip event; false when the writer failed a line.
+// With TCS_EDL_SNAPSHOT in the line's option word the space's lock is held
+// from the first walk step to the last line, so the list shows one state of
+// the timeline; otherwise other threads' edits may fall between two steps.
 bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
+  std::optional<CriticalSectionLock> snapshot;
+  if (line.optionWord & TCS_EDL_SNAPSHOT) {
+    snapshot.emplace(&space->lock);
+    // With the lock held throughout, the walk can step through each
+    // channel's entries in order (same events, same order).
+    InOrderWalk walk(space);
+    if (walk.plain()) return writeInOrder(walk, h, line);
+  }
   CClip clip;
   clip.ClearClip();
   TCSMODE cursor = walkCursor();
   TCSMODE step;
-  do {
+  for (;;) {
     step = cursor;
-    if (tcsFindNextClip(space, &step, true, &clip) != TCS_NOT_FOUND) {
-      fillLine(line, step, clip);
-      if (edlWriteLine(h, &line) != 0) return false;
-    }
-    // Move the cursor onto the event just handled, keeping its done masks.
-    if (tcsFindNextClip(space, &cursor, false, nullptr) != TCS_NOT_FOUND) {
-      // Limit the next step to the frame after this event: later starts come
-      // from a second pass, which frees the done channels. A limit at the
-      // event's end would pass over the next clip of a done channel that
-      // starts before that end (a short clip followed by another, beside a
-      // longer clip from the same frame).
-      cursor.inPoint = 0;
-      cursor.outPoint = 1;
-    }
-  } while (cursor.position != kWalkEnded);
-  return true;
+    if (tcsFindNextClip(space, &step, true, &clip) == TCS_NOT_FOUND) return true;
+    fillLine(line, step, clip);
+    if (edlWriteLine(h, &line) != 0) return false;
+    // Move the cursor onto the event just written, keeping its done masks.
+    // The same step on the cursor would find the same event (only the masks
+    // it leaves differ), so the cursor takes the step's place instead: an
+    // event at the cursor's own frame adds its channels to the done ones;
+    // one at a later frame came from a second pass, which cleared them.
+    const bool sameFrame = step.position == cursor.position;
+    const unsigned doneVideo = sameFrame ? cursor.videoMask : 0;
+    const unsigned doneAudio = sameFrame ? cursor.audioMask : 0;
+    cursor = step;
+    cursor.videoMask |= doneVideo;
+    cursor.audioMask |= doneAudio;
+    // Limit the next step to the frame after this event: later starts come
+    // from a second pass, which frees the done channels. A limit at the
+    // event's end would pass over the next clip of a done channel that
+    // starts before that end (a short clip followed by another, beside a
+    // longer clip from the same frame).
+    cursor.inPoint = 0;
+    cursor.outPoint = 1;
+  }
 }
 
 // Every walked clip must fit two-digit hours at the list's rate; the first

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "lookup/lookup_internal.h"
 #include "lookup/range_rule.h"
 #include "platform/platform.h"
 
@@ -118,13 +119,46 @@ Entry CTCLookup::findge(unsigned tc) const {
   return followingOf(entries, anchorOf(entries, tc), tc);
 }
 
+namespace {
+
+// The anchor entry of `tc`, found by stepping from `near` when it lies within
+// a few entries of it, else by a walk from the root.
+Entry anchorNear(const CTCLookup::EntrySet& entries, Entry near, unsigned tc) {
+  constexpr int kSteps = 8;
+  if (near == entries.end()) return anchorOf(entries, tc);
+  const unsigned key = std::min(tc, TCS_TC_MAX);
+  Entry it = near;
+  for (int k = 0; k < kSteps; ++k) {
+    if (it->start > key) {
+      // Every entry starting after the key: the first entry is the anchor.
+      if (it == entries.begin()) return it;
+      --it;
+      continue;
+    }
+    const Entry next = std::next(it);
+    if (next == entries.end() || next->start > key) return it;
+    it = next;
+  }
+  return anchorOf(entries, tc);
+}
+
+}  // namespace
+
+EntrySearch searchEntries(const CTCLookup& lookup, unsigned searchFlags, unsigned tc, Entry near) {
+  const CTCLookup::EntrySet& entries = lookup.entries;
+  EntrySearch s{entries.end(), entries.end(), TCS_NOT_FOUND};
+  s.anchor = anchorNear(entries, near, tc);
+  if (s.anchor == entries.end()) return s;
+  s.found = covers(*s.anchor, tc) ? s.anchor : missFallback(entries, s.anchor, searchFlags, tc);
+  if (s.found != entries.end()) s.result = selectResult(*s.found, searchFlags, tc);
+  return s;
+}
+
 unsigned CTCLookup::FindPlayClip(unsigned searchFlags, unsigned tc, CPlayClip& out) const {
-  const Entry anchor = anchorOf(entries, tc);
-  if (anchor == entries.end()) return TCS_NOT_FOUND;
-  const Entry found = covers(*anchor, tc) ? anchor : missFallback(entries, anchor, searchFlags, tc);
-  if (found == entries.end()) return TCS_NOT_FOUND;
-  out = *found;
-  return selectResult(*found, searchFlags, tc);
+  const EntrySearch s = searchEntries(*this, searchFlags, tc, entries.end());
+  if (s.found == entries.end()) return TCS_NOT_FOUND;
+  out = *s.found;
+  return s.result;
 }
 
 unsigned CTCLookup::Translate(unsigned tc, CPlayClip& out) const {

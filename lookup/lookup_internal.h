@@ -15,4 +15,19 @@ CTCLookup::EntrySet::iterator rangeAtOrAfter(CTCLookup::EntrySet& entries,
 // is held, the extracted entry is dropped.
 void reenter(CTCLookup::EntrySet& entries, CTCLookup::EntrySet::node_type&& node);
 
+// What CTCLookup::FindPlayClip finds, without copying it: the anchor entry
+// of the frame, the entry found (end() when the search gives TCS_NOT_FOUND)
+// and the value the flags select. Positions stay valid until the lookup
+// changes.
+struct EntrySearch {
+  CTCLookup::EntrySet::const_iterator anchor;
+  CTCLookup::EntrySet::const_iterator found;
+  unsigned result;
+};
+// The search of CTCLookup::FindPlayClip. `near` (end() for none) is an entry
+// close to the frame, such as an earlier search's anchor: the anchor is then
+// found by stepping from it instead of walking from the root.
+EntrySearch searchEntries(const CTCLookup& lookup, unsigned searchFlags, unsigned tc,
+                          CTCLookup::EntrySet::const_iterator near);
+
 #endif  // TCSPACE_LOOKUP_INTERNAL_H

@@ -20,11 +20,73 @@ void CTCLookup::AddClip(CClip* clip, unsigned flags) {
   InsertPlayClip(entry);
 }
 
+namespace {
+
+using EntryIt = CTCLookup::EntrySet::const_iterator;
+
+// Gives the entry at `it` a new start where it stands in the set. Moving
+// entries in place departs from making a new entry for every moved range;
+// it is safe because the callers move only runs of entries by one distance
+// that keeps every start strictly between its neighbours' starts, so the
+// order the set relies on holds at every moment. The set's nodes hold
+// non-const CPlayClip objects (only its iterators are const, to guard that
+// order), so writing the start through a const_cast is well-defined, and
+// the comparator reads nothing else.
+void setStartInPlace(EntryIt it, unsigned start) { const_cast<CPlayClip&>(*it).start = start; }
+
+void moveWithClip(EntryIt it, unsigned start) {
+  setStartInPlace(it, start);
+  if (CClip* clip = it->clip) clip->start = start;
+}
+
+// The insert's moves in place: every entry from `first` on moves `distance`
+// frames later. Possible when the last one still lands by the last frame,
+// so that no start is capped (capped starts pile up and drop entries).
+bool insertInPlace(CTCLookup::EntrySet& entries, EntryIt first, uint64_t distance) {
+  if (first == entries.end()) return true;
+  if (std::prev(entries.end())->start + distance > TCS_TC_MAX) return false;
+  for (EntryIt it = first; it != entries.end(); ++it)
+    moveWithClip(it, static_cast<unsigned>(it->start + distance));
+  return true;
+}
+
+// The delete's moves in place, after blanking: every entry from the first
+// one starting at or after `stretchEnd` moves `distance` frames earlier. The
+// walk of the moves visits exactly those entries, in order, when each of
+// them is non-empty, ends before the next one starts (no overlap, no end
+// past 2^32) and lands by the last frame; and they keep their order when the
+// first lands after the entry before it. Checked entry by entry while
+// moving; at the first entry that breaks a condition the moves so far are
+// undone (their clips keep the new start, which the walk gives them too)
+// and false tells the caller to walk.
+bool deleteInPlace(CTCLookup::EntrySet& entries, unsigned stretchEnd, unsigned distance) {
+  const EntryIt first = entries.lower_bound(stretchEnd);
+  if (rangeAtOrAfter(entries, stretchEnd) != first) return false;
+  if (first == entries.end()) return true;
+  if (first != entries.begin() && std::prev(first)->start >= first->start - distance) return false;
+  EntryIt it = first;
+  for (; it != entries.end(); ++it) {
+    const uint64_t end = uint64_t{it->start} + it->length;
+    const EntryIt next = std::next(it);
+    const bool inOrder = it->length > 0 && end <= 0xFFFFFFFFu &&
+                         (next == entries.end() || next->start >= end) &&
+                         it->start - distance <= TCS_TC_MAX;
+    if (!inOrder) break;
+    moveWithClip(it, it->start - distance);
+  }
+  if (it == entries.end()) return true;
+  for (EntryIt back = first; back != it; ++back) setStartInPlace(back, back->start + distance);
+  return false;
+}
+
+}  // namespace
+
 void CTCLookup::InsertRange(const CTCRange& range) {
   if (entries.empty()) return;
   // In 64 bits: an open length of 0xFFFFFFFF moves ranges to the last frame
   // rather than wrapping to no move at all.
   const uint64_t distance = uint64_t{range.length} + 1;
+  if (insertInPlace(entries, entries.lower_bound(range.start), distance)) return;
   // Visit from the last range down; a moved range lands after every range
   // not yet visited and before the moved ones, that is where it was, so it
   // goes back in with its old successor as the hint and the walk steps to
@@ -59,6 +121,7 @@ void CTCLookup::DeleteRange(const CTCRange& range) {
   const unsigned distance = range.length;
   const unsigned stretchEnd = range.start + range.length;
   BlankRange(range);
+  if (deleteInPlace(entries, stretchEnd, distance)) return;
   // Blanking is done; nothing runs during the moves, so iterators stay
   // valid and each next range is found from the moved one's old successor.
   unsigned p = stretchEnd;

@@ -427,8 +427,7 @@ TEST_F(EdlDialects, AnEditedListReadsBackAsWritten) {
   }
 }
 
-// Waits for the walk to compare reels before it describes channels together.
-TEST_F(EdlDialects, DISABLED_PictureAndSoundRollsWithEqualTimesStayTwoEvents) {
+TEST_F(EdlDialects, PictureAndSoundRollsWithEqualTimesStayTwoEvents) {
   ASSERT_EQ(read(fixture("sync_sound.edl")), 0u);
   const std::vector<Event> want = {{kHour, kHour + 150, 14 * kHour, 1, 0, "PIC01", ""},
                                    {kHour, kHour + 150, 14 * kHour, 0, 3, "SND01", ""}};

@@ -188,11 +188,6 @@ TEST(ConcurrencyTest, SixteenThreadsOnOneSpace) {
   EXPECT_EQ(tcsClose(space), 0u);
 }
 
-// Whether an export with TCS_EDL_SNAPSHOT holds the space's lock from its
-// first walk step to its last line. Until it does, the assertion that such
-// an export shows one state of the timeline is skipped.
-constexpr bool kSnapshotExportHoldsTheLock = false;
-
 // 60 exports, with and without TCS_EDL_SNAPSHOT, of a 100-clip timeline
 // that another thread flips between two states by single locked edits (a
 // ripple insert and the ripple delete that undoes it).
@@ -226,8 +221,6 @@ TEST(ConcurrencyTest, ExportsWhileAnotherThreadEdits) {
   ASSERT_EQ(recorded.lists.size(), snapshot.size());
   tcsClose(space);
 
-  if (!kSnapshotExportHoldsTheLock)
-    GTEST_SKIP() << "the export does not yet hold the lock with TCS_EDL_SNAPSHOT";
   for (size_t i = 0; i < snapshot.size(); ++i) {
     if (!snapshot[i]) continue;
     EXPECT_TRUE(recorded.lists[i] == stateA || recorded.lists[i] == stateB)

@@ -89,7 +89,8 @@ TCS_API unsigned tcsSetChangeCallback(void);
  *  channel not yet returned at that frame, and describes it: position = its
  *  start, inPoint/outPoint = its source in and in + length, text = its name,
  *  the masks = every channel where the same clip (equal length, source
- *  points and name) starts there, modeFlags gains TCS_MODE_FOUND_FLAGS.
+ *  points and name, and equal reels where both clips have one) starts
+ *  there, modeFlags gains TCS_MODE_FOUND_FLAGS.
  *  With `resetMasks` false the masks keep the channels returned before at
  *  that frame (the cursor's done sets); with true they name only this
  *  event's channels. A whole walk starts with position 0, inPoint 0,
@@ -104,8 +105,15 @@ TCS_API unsigned tcsSetChangeCallback(void);
  *  next step then returns the other clips at the same frame first and else
  *  the earliest later start on any channel.
  *
- *  The space's current clip is overwritten by the step's searches (a search
- *  that finds nothing clears tcsClipActive). A step holds the space's lock
+ *  Every walk ends. A clip that the searches cannot move past (one starting
+ *  after TCS_TC_MAX, which they see at TCS_TC_MAX, or one whose end wraps
+ *  past 2^32) is returned once, and its channel then offers nothing more; a
+ *  step that would have to search past frame 0xFFFFFFFF ends the walk.
+ *
+ *  After a step the space's current clip holds a copy of the entry that the
+ *  step's last successful channel search found, as if every search had
+ *  copied its entry (the step copies that one entry only); a search that
+ *  finds nothing clears tcsClipActive. A step holds the space's lock
  *  throughout, so edits by other threads fall between steps. Neither `space`
  *  nor `mode` is checked for null. */
 TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode, bool resetMasks, CClip* out);
@@ -182,6 +190,17 @@ TCS_API void CopyFileContents(char* to, char* from);
  *  default): one line per clip event of the walk of tcsFindNextClip, so only
  *  video slots 0-3 and audio slots 32-47 are written. `options` may be null
  *  (CMX 3600, 30 fps non-drop, optionWord 0); `ignored` is not read.
+ *  Every export ends: a clip that the walk cannot move past (see
+ *  tcsFindNextClip) is written once.
+ *
+ *  Locking: without TCS_EDL_SNAPSHOT each walk step holds the space's lock
+ *  only for itself, so edits by other threads may fall between two lines
+ *  and the list need not match any one state of the timeline. With
+ *  TCS_EDL_SNAPSHOT in options->optionWord the lock is held from the first
+ *  walk step to the last line written, so the list is one state of the
+ *  timeline; other threads' calls on the space wait meanwhile: about 27 ms
+ *  per 10^4 named events on the benchmark machine (bench/README.md, row
+ *  edl_write_snapshot, which times the whole export).
  *  The file at `path` is replaced only by a complete EDL: on any failure the
  *  old file stays as it was and no temporary file remains.
  *  0 after the export; 0xFFFFFFFF when the writer cannot open `path` or a

@@ -1,0 +1,129 @@
+// Ripple moves made in place: where a ripple insert or delete keeps every
+// moved entry in order, the entries keep their nodes and only their starts
+// (and their clips' starts) change; where it would not, the moves fall back
+// to the walk, whose results these layouts pin.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/invariants.h"
+#include "support/recording_space.h"
+
+namespace {
+
+constexpr unsigned kRipple = TCS_EDIT_RIPPLE;
+constexpr unsigned kInsert = TCS_EDIT_INSERT;
+constexpr unsigned kDelete = TCS_EDIT_DELETE;
+
+struct Case {
+  const char* what;
+  std::vector<CClip> clips;
+  unsigned in, out, flags;
+  const char* entries;  // the lookup afterwards
+  bool keepsNodes;      // every entry left is the node it was
+};
+
+// Lists a copy of each clip and enters it as it is, without blanking, so
+// that ranges may overlap as shifts and trims leave them.
+void enter(RecordingSpace& rs, const std::vector<CClip>& clips) {
+  CClip first = clips.front();
+  rs.space.AddClip(0, &first, 0);
+  for (size_t k = 1; k < clips.size(); ++k) {
+    CClip clip = clips[k];
+    CPlayClip entry;
+    entry.Construct(rs.space.__AddClipToList(0, &clip, 0));
+    rs.space.lookups[0]->InsertPlayClip(entry);
+  }
+}
+
+// The node of each entry, by clip id.
+std::map<uint64_t, const CPlayClip*> nodesOf(const CTCLookup& lookup) {
+  std::map<uint64_t, const CPlayClip*> nodes;
+  for (const CPlayClip& e : lookup.entries) nodes[e.clip->id] = &e;
+  return nodes;
+}
+
+TEST(RippleInPlace, MovesKeepOrderAndNodesOrFallBackToTheWalk) {
+  const Case cases[] = {
+      {"delete closes the gap in place",
+       {makeClip(1, 0, 100), makeClip(2, 200, 100, 1000), makeClip(3, 400, 50, 3000)},
+       100,
+       150,
+       kDelete | kRipple,
+       "0+100:1/0-100 150+100:2/1000-1100 350+50:3/3000-3050",
+       true},
+      {"insert opens the gap in place",
+       {makeClip(1, 0, 100), makeClip(2, 200, 100, 1000), makeClip(3, 400, 50, 3000)},
+       150,
+       160,
+       kInsert | kRipple,
+       "0+100:1/0-100 211+100:2/1000-1100 411+50:3/3000-3050",
+       true},
+      // The walk goes from a moved range's old end: the range 300+50 lies
+      // under the longer one before it, so the walk never moves it.
+      {"delete over overlapping ranges moves what the walk visits",
+       {makeClip(1, 0, 100), makeClip(2, 200, 150, 1000), makeClip(3, 300, 50, 3000)},
+       100,
+       150,
+       kDelete | kRipple,
+       "0+100:1/0-100 150+150:2/1000-1150 300+50:3/3000-3050",
+       false},
+      // An empty range at the stretch's end is not visited (it covers no frame);
+      // the range after it lands on its start and is dropped.
+      {"delete onto an empty range left at the stretch's end",
+       {makeClip(1, 0, 100), makeClip(2, 150, 0), makeClip(3, 200, 50, 3000)},
+       100,
+       150,
+       kDelete | kRipple,
+       "0+100:1/0-100 150+0:2/0-0",
+       false},
+      // Near the end the moved starts would be capped at the last frame.
+      {"insert past the last frame piles up as the walk does",
+       {makeClip(1, 100, 10), makeClip(2, TCS_TC_MAX - 20, 10), makeClip(3, TCS_TC_MAX - 10, 10)},
+       TCS_TC_MAX - 25,
+       TCS_TC_MAX - 5,
+       kInsert | kRipple,
+       "100+10:1/0-10 10692000+10:3/0-10",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingSpace rs;
+    enter(rs, c.clips);
+    const auto before = nodesOf(*rs.space.lookups[0]);
+    {
+      CriticalSectionLock guard(&rs.space.lock);
+      rs.space.lookups[0]->ModifyRange(c.in, c.out, c.flags);
+    }
+    EXPECT_EQ(entriesOf(rs.space, 0), c.entries);
+    EXPECT_EQ(checkSpaceInvariants(rs.space), "");
+    if (c.keepsNodes) {
+      EXPECT_EQ(nodesOf(*rs.space.lookups[0]), before);
+    }
+  }
+}
+
+// A fall-back that starts moving in place and meets an overlap further on
+// undoes its moves first: the result is the walk's.
+TEST(RippleInPlace, AnOverlapFarInTheRunFallsBackWithTheWalksResult) {
+  RecordingSpace rs;
+  std::vector<CClip> clips{makeClip(1, 0, 100)};
+  for (unsigned k = 0; k < 6; ++k)
+    clips.push_back(makeClip(2 + k, 200 + 100 * k, k == 4 ? 150 : 50));
+  enter(rs, clips);
+  {
+    CriticalSectionLock guard(&rs.space.lock);
+    rs.space.lookups[0]->ModifyRange(100, 150, kDelete | kRipple);
+  }
+  // Ranges at 200..600 move 50 earlier; the one at 700 starts under the
+  // 150-frame range before it, so the walk, going on from that range's old
+  // end 750, leaves it where it was.
+  EXPECT_EQ(entriesOf(rs.space, 0),
+            "0+100:1/0-100 150+50:2/0-50 250+50:3/0-50 350+50:4/0-50 450+50:5/0-50 "
+            "550+150:6/0-150 700+50:7/0-50");
+  EXPECT_EQ(checkSpaceInvariants(rs.space), "");
+}
+
+}  // namespace
