@@ -4,7 +4,7 @@
 Writes CMX 3600 lists of 10^4 and 10^5 events (V, A, A2 and AA/V events in
 turn, named, reels R00000-R00999, lengths 10 to 99 frames, one after the
 other from 01:00:00:00), then runs `tcs show LIST` and `tcs edit LIST -o OUT
---delete ... --ripple` on each, round by round (every command once per
+extract IN OUT` (a ripple delete) on each, round by round (every command once per
 round), and appends one JSON object per row and size, as the benchmark
 program writes them: median wall time and median peak memory (max RSS).
 
@@ -76,8 +76,8 @@ def main(argv):
             write_list(n, path)
             out = os.path.join(work, "out_%d.edl" % n)
             commands.append(("tcs_show", n, [tcs, "show", path]))
-            commands.append(("tcs_edit", n, [tcs, "edit", path, "-o", out, "--delete",
-                                             "01:00:00:00", "01:00:10:00", "--ripple"]))
+            commands.append(("tcs_edit", n, [tcs, "edit", path, "-o", out, "extract",
+                                             "01:00:00:00", "01:00:10:00"]))
         samples = {(row, n): [] for row, n, _ in commands}
         for r in range(rounds):
             for row, n, command in commands:
