@@ -566,7 +566,8 @@ std::optional<KeptListSource> keptListSource(const Json& clip) {
   const Json* speed = metaValue(clip, "tcspace", "edl_speed");
   const std::optional<unsigned> rate = metaFrame(clip, "edl_speed_rate");
   const std::optional<unsigned> tc = metaFrame(clip, "edl_speed_tc");
-  if (speed && speed->IsInt() && rate && *rate > 0 && tc) {
+  if (speed && speed->IsInt() && std::abs(speed->GetInt()) <= kMaxSpeedTenths && rate &&
+      *rate > 0 && tc) {
     k.hasSpeed = true;
     k.speed = speed->GetInt();
     k.rate = *rate;
@@ -580,7 +581,7 @@ std::optional<KeptListSource> keptListSource(const Json& clip) {
 // clip's source in for as many source frames as the speed plays (at least
 // one: a freeze shows one), and the "M2" frame at the source in. A clip this
 // library wrote keeps its own exact fields while its effect still says the
-// same speed.
+// same speed at the reader's rate.
 void TimelineReader::readSpeed(const Json& clip, std::optional<double> scalar, int64_t srcStart,
                                int64_t duration, const std::string& where, OtioClip& c) {
   const std::optional<KeptListSource> kept = keptListSource(clip);
@@ -603,7 +604,8 @@ void TimelineReader::readSpeed(const Json& clip, std::optional<double> scalar, i
   const double exact = *scalar * rate * 10;
   if (std::fabs(exact) > kMaxSpeedTenths)
     fail(where, "speed of " + std::to_string(exact / 10) + " frames per second is out of range");
-  if (kept && kept->hasSpeed && std::fabs(*scalar * kept->rate * 10 - kept->speed) < 0.5) {
+  if (kept && kept->hasSpeed && kept->rate == rate &&
+      std::fabs(*scalar * kept->rate * 10 - kept->speed) < 0.5) {
     keep(*kept);
     return;
   }

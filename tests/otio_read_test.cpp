@@ -468,6 +468,42 @@ TEST_F(OtioRead, TimeEffectsOfAClipAreItsSpeed) {
   }
 }
 
+// This library's own EDL fields come back exact while the effect says
+// their speed at the reader's rate; a speed changed by another tool, or
+// counted at another rate, is taken from the effect.
+TEST_F(OtioRead, OwnSpeedFieldsAreKeptOnlyWhileTheEffectAgrees) {
+  auto own = [](int speed, unsigned rate) {
+    return R"("metadata": {"tcspace": {"edl_length": 10, "edl_src_base": 100, "edl_src_in": 5,
+           "edl_src_out": 25, "edl_speed": )" +
+           std::to_string(speed) + R"(, "edl_speed_rate": )" + std::to_string(rate) +
+           R"(, "edl_speed_tc": 7}}, )";
+  };
+  struct Case {
+    std::string extra;
+    int tenths;
+    unsigned in, out, speedTc;
+  };
+  const Case cases[] = {
+      {own(480, 24) + warp(2), 480, 5, 25, 7},
+      {own(480, 24) + warp(3), 720, 100, 130, 100},           // another tool changed the speed
+      {own(600, 30) + warp(2), 480, 100, 120, 100},           // written at 30 fps
+      {own(480, 24) + R"("effects": [])", 0, 100, 110, 100},  // the speed was taken away
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.extra);
+    ReadOutcome r = read(timeline({track("V1", "Video", {clip("s", 100, 10, k.extra)})}));
+    ASSERT_EQ(r.result, 0u);
+    const CClip& c = *space->lookups[0]->entries.begin()->clip;
+    EXPECT_EQ(c.edlSpeed, k.tenths);
+    EXPECT_EQ(c.edlSpeedRate, k.tenths ? 24u : 0u);
+    unsigned in = 0, out = 0, speedTc = 0;
+    c.GetListSource(&in, &out, &speedTc);
+    EXPECT_EQ(in, k.in);
+    EXPECT_EQ(out, k.out);
+    EXPECT_EQ(speedTc, k.speedTc);
+  }
+}
+
 // A clip cut by the window of the track holding it keeps the speed from
 // its own source in: the list's points follow the frames cut away.
 TEST_F(OtioRead, SpeedOfAClipCutByItsTrackFollowsTheCut) {
