@@ -123,6 +123,16 @@ CClip clipOf(const OtioClip& c) {
   if (!c.clipName.empty()) clip.SetClipName(c.clipName.c_str());
   if (!c.comment.empty()) clip.SetComment(c.comment.c_str());
   if (!c.reel.empty()) clip.SetReel(c.reel.c_str());
+  clip.edlEvent = c.event;
+  clip.edlLength = c.listLength;
+  if (c.listLength) {
+    clip.edlSrcIn = c.listSrcIn;
+    clip.edlSrcOut = c.listSrcOut;
+    clip.edlSrcBase = c.listBase;
+    clip.edlSpeed = c.speedTenths;
+    clip.edlSpeedRate = c.speedRate;
+    clip.edlSpeedTc = c.speedTc;
+  }
   if (c.transition) {
     std::string name = c.effectName;
     clip.SetEffect(c.effectType, name.empty() ? nullptr : name.data(), c.effectDuration);

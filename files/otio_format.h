@@ -10,7 +10,12 @@
 //    clip's name; metadata "cmx_3600" holds "reel" and "comments" (the
 //    comment's lines), as OpenTimelineIO's EDL reader keeps them; metadata
 //    "tcspace" holds what only this library has (id, short name, masks,
-//    a transition that plays as a cut). The media reference is an
+//    EDL event number, a transition that plays as a cut, the EDL's own
+//    source points and speed as the clip's edl* fields keep them). A speed
+//    (an EDL's "M2" line) is one effect: LinearTimeWarp.1 with time_scalar
+//    = speed / the list's rate, or FreezeFrame.1 for speed 0; reading takes
+//    a clip's time effects as its speed the same way, with the edl*
+//    metadata exact while the effect agrees. The media reference is an
 //    ExternalReference.1 when the clip's name is an absolute path or a URL,
 //    else a MissingReference.1; its name and metadata carry the reel, its
 //    available_range the material's first and last frame.
@@ -71,7 +76,15 @@ struct OtioClip {
   unsigned effectType = 0, effectDuration = 0;
   std::string effectName;   // empty: the standard name of effectType
   bool transition = false;  // effectName (or the standard name) applies
-  std::string where;        // "V1 item 3", for reports
+  unsigned event = 0;       // the EDL event number (CClip::edlEvent)
+  // The EDL event line's own source points and "M2" speed, as the CClip
+  // edl* fields keep them; listLength 0: the clip's own points are the
+  // list's. They hold at source in listBase.
+  unsigned listLength = 0, listBase = 0, listSrcIn = 0, listSrcOut = 0;
+  int speedTenths = 0;     // frames per second, in tenths
+  unsigned speedRate = 0;  // frame rate the speed counts in; 0: no speed
+  unsigned speedTc = 0;    // source frame of the "M2" line
+  std::string where;       // "V1 item 3", for reports
 };
 
 struct OtioReadResult {

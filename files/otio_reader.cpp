@@ -3,6 +3,7 @@
 // track that holds them, and the clips of each slot checked for overlaps.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@ constexpr double kSameRate = 1e-5;       // relative difference of two rates tak
 // Bounds far past any timeline that keep every sum of frames exact.
 constexpr double kTimeLimit = 1e15;
 constexpr int64_t kPositionLimit = int64_t{1} << 52;
+constexpr double kMaxSpeedTenths = 99999;  // the EDL's "M2" field: 9999.9 frames per second
 
 struct ReadFailure {
   std::string message;
@@ -124,14 +126,26 @@ std::optional<std::string> metaString(const Json& j, const char* outer, const ch
   return stringOf(*v);
 }
 
-std::optional<uint64_t> metaNumber(const Json& j, const char* outer, const char* inner) {
+// The value under j[outer][inner], or null.
+const Json* metaValue(const Json& j, const char* outer, const char* inner) {
   const Json* meta = member(j, "metadata");
-  if (!meta || !meta->IsObject()) return std::nullopt;
+  if (!meta || !meta->IsObject()) return nullptr;
   const Json* o = member(*meta, outer);
-  if (!o || !o->IsObject()) return std::nullopt;
-  const Json* v = member(*o, inner);
+  if (!o || !o->IsObject()) return nullptr;
+  return member(*o, inner);
+}
+
+std::optional<uint64_t> metaNumber(const Json& j, const char* outer, const char* inner) {
+  const Json* v = metaValue(j, outer, inner);
   if (!v || !v->IsUint64()) return std::nullopt;
   return v->GetUint64();
+}
+
+// A number of this library's metadata that must fit 32 bits.
+std::optional<unsigned> metaFrame(const Json& j, const char* inner) {
+  std::optional<uint64_t> v = metaNumber(j, "tcspace", inner);
+  if (!v || *v > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<unsigned>(*v);
 }
 
 // A place in the flattened timeline: where a composition's own frame 0
@@ -183,8 +197,11 @@ class TimelineReader {
                             int depth);
   int64_t readClip(const Json& clip, const Schema& schema, unsigned slot, Frame frame, int64_t at,
                    const std::string& where, PendingTransition* transition);
-  void readEffects(const Json& item, const std::string& where);
-  void noteSpeedEffect(const std::string& where, const std::string& schema);
+  std::optional<double> readEffects(const Json& item, const std::string& where,
+                                    bool takesSpeed = false);
+  double timeScalar(const Json& effect, const Schema& schema, const std::string& where) const;
+  void readSpeed(const Json& clip, std::optional<double> scalar, int64_t srcStart, int64_t duration,
+                 const std::string& where, OtioClip& c);
   std::string markerLines(const Json& item, const std::string& where);
   PendingTransition readTransition(const Json& t, const std::string& where);
   void applyTransition(const PendingTransition& t, OtioClip& clip, OtioClip* before);
@@ -497,22 +514,118 @@ void TimelineReader::applyTransition(const PendingTransition& t, OtioClip& clip,
   clip.effectName = t.name;
 }
 
-void TimelineReader::noteSpeedEffect(const std::string& where, const std::string& schema) {
-  // Clips have no speed yet: the effect is read as a note only.
-  note(where, schema + " speed effect ignored");
+// Source frames per timeline frame: FreezeFrame 0, LinearTimeWarp its
+// time_scalar (1 when it gives none).
+double TimelineReader::timeScalar(const Json& effect, const Schema& schema,
+                                  const std::string& where) const {
+  if (schema.name == "FreezeFrame") return 0;
+  const Json* v = member(effect, "time_scalar");
+  if (!v) return 1;
+  if (!v->IsNumber() || !std::isfinite(v->GetDouble()))
+    fail(where, "time_scalar of the LinearTimeWarp is not a number");
+  return v->GetDouble();
 }
 
-void TimelineReader::readEffects(const Json& item, const std::string& where) {
+// The effects of an item. A clip's time effects are its speed (several
+// multiply); other items take no speed, and other effects are ignored.
+std::optional<double> TimelineReader::readEffects(const Json& item, const std::string& where,
+                                                  bool takesSpeed) {
   const Json* effects = member(item, "effects");
-  if (!effects) return;
+  if (!effects) return std::nullopt;
   if (!effects->IsArray()) fail(where, "effects are not a list");
+  std::optional<double> scalar;
   for (const Json& e : effects->GetArray()) {
     Schema s = schemaOf(e, where + " effect");
-    if (s.name == "LinearTimeWarp" || s.name == "FreezeFrame")
-      noteSpeedEffect(where, s.name);
-    else
+    if (s.name == "LinearTimeWarp" || s.name == "FreezeFrame") {
+      if (takesSpeed)
+        scalar = scalar.value_or(1.0) * timeScalar(e, s, where);
+      else
+        note(where, s.name + " speed effect ignored");
+    } else {
       note(where, "effect '" + (s.name.empty() ? std::string("object") : s.name) + "' ignored");
+    }
   }
+  return scalar;
+}
+
+// This library's EDL fields of a clip, when the metadata holds them whole.
+struct KeptListSource {
+  unsigned length = 0, base = 0, in = 0, out = 0;
+  bool hasSpeed = false;
+  int speed = 0;
+  unsigned rate = 0, speedTc = 0;
+};
+
+std::optional<KeptListSource> keptListSource(const Json& clip) {
+  const std::optional<unsigned> length = metaFrame(clip, "edl_length");
+  const std::optional<unsigned> base = metaFrame(clip, "edl_src_base");
+  const std::optional<unsigned> in = metaFrame(clip, "edl_src_in");
+  const std::optional<unsigned> out = metaFrame(clip, "edl_src_out");
+  if (!length || *length == 0 || !base || !in || !out) return std::nullopt;
+  KeptListSource k{*length, *base, *in, *out};
+  const Json* speed = metaValue(clip, "tcspace", "edl_speed");
+  const std::optional<unsigned> rate = metaFrame(clip, "edl_speed_rate");
+  const std::optional<unsigned> tc = metaFrame(clip, "edl_speed_tc");
+  if (speed && speed->IsInt() && std::abs(speed->GetInt()) <= kMaxSpeedTenths && rate &&
+      *rate > 0 && tc) {
+    k.hasSpeed = true;
+    k.speed = speed->GetInt();
+    k.rate = *rate;
+    k.speedTc = *tc;
+  }
+  return k;
+}
+
+// A clip's speed as an EDL's "M2" line keeps it: tenths of a frame per
+// second at the reader's whole rate, the list's source points from the
+// clip's source in for as many source frames as the speed plays (at least
+// one: a freeze shows one), and the "M2" frame at the source in. A clip this
+// library wrote keeps its own exact fields while its effect still says the
+// same speed at the reader's rate.
+void TimelineReader::readSpeed(const Json& clip, std::optional<double> scalar, int64_t srcStart,
+                               int64_t duration, const std::string& where, OtioClip& c) {
+  const std::optional<KeptListSource> kept = keptListSource(clip);
+  auto keep = [&c](const KeptListSource& k) {
+    c.listLength = k.length;
+    c.listBase = k.base;
+    c.listSrcIn = k.in;
+    c.listSrcOut = k.out;
+    if (!k.hasSpeed) return;
+    c.speedTenths = k.speed;
+    c.speedRate = k.rate;
+    c.speedTc = k.speedTc;
+  };
+  if (!scalar) {
+    // Source points of the list that span another length than the clip.
+    if (kept && !kept->hasSpeed) keep(*kept);
+    return;
+  }
+  const unsigned rate = static_cast<unsigned>(std::lround(rate_.fps()));
+  const double exact = *scalar * rate * 10;
+  if (std::fabs(exact) > kMaxSpeedTenths)
+    fail(where, "speed of " + std::to_string(exact / 10) + " frames per second is out of range");
+  if (kept && kept->hasSpeed && kept->rate == rate &&
+      std::fabs(*scalar * kept->rate * 10 - kept->speed) < 0.5) {
+    keep(*kept);
+    return;
+  }
+  const long tenths = std::lround(exact);
+  if (tenths == 10 * static_cast<long>(rate) || duration <= 0) return;  // plays at its own rate
+  c.speedTenths = static_cast<int>(tenths);
+  if (std::fabs(exact - static_cast<double>(tenths)) > kTimeTolerance) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.1f", static_cast<double>(tenths) / 10);
+    note(where, std::string("speed rounded to ") + shown + " frames per second");
+  }
+  // A freeze still shows one source frame.
+  const int64_t played = std::max<int64_t>(
+      1, static_cast<int64_t>(std::round(static_cast<double>(duration) * std::fabs(*scalar))));
+  if (srcStart + played > kSourceLimit) fail(where, "speed plays past source frame 4294967295");
+  c.speedRate = rate;
+  c.speedTc = static_cast<unsigned>(srcStart);
+  c.listLength = static_cast<unsigned>(duration);
+  c.listBase = c.listSrcIn = static_cast<unsigned>(srcStart);
+  c.listSrcOut = static_cast<unsigned>(srcStart + played);
 }
 
 // Markers as comment lines: "name" or "name: comment".
@@ -592,7 +705,7 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
     if (transition) note(transition->where, "transition into a generated clip ignored");
     return duration;
   }
-  readEffects(clip, where);
+  const std::optional<double> speed = readEffects(clip, where, true);
 
   OtioClip c;
   c.where = where;
@@ -607,6 +720,8 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
   if (!markers.empty()) c.comment += (c.comment.empty() ? "" : "\n") + markers;
   c.clipName = metaString(clip, "tcspace", "clip_name").value_or("");
   c.id = metaNumber(clip, "tcspace", "id").value_or(out_.clips.size() + 1);
+  c.event = metaFrame(clip, "event").value_or(0);
+  readSpeed(clip, speed, srcStart, duration, where, c);
   const bool video = slot < kAudioFirst, audio = slot >= kAudioFirst && slot < 64;
   c.videoMask = static_cast<unsigned>(
       metaNumber(clip, "tcspace", "video_mask").value_or(video ? 1ull << slot : 0));

@@ -112,15 +112,21 @@ class TimelineWriter {
     w_.StartArray();
     w_.EndArray();
   }
-  // The fields every item has after its source_range.
-  void itemTail() {
-    emptyArray("effects");
+  // The fields every item has after its source_range; a clip (`speed`)
+  // lists its speed among the effects.
+  void itemTail(const CClip* speed = nullptr) {
+    if (speed && speed->edlSpeedRate != 0)
+      speedEffect(*speed);
+    else
+      emptyArray("effects");
     emptyArray("markers");
     key("enabled");
     w_.Bool(true);
   }
 
   void time(const char* k, uint64_t frames);
+  void speedEffect(const CClip& c);
+  void listSource(const CClip& c);
   void range(const char* k, uint64_t start, uint64_t duration);
   void gap(uint64_t duration);
   void transition(const CClip& c);
@@ -141,6 +147,39 @@ void TimelineWriter::time(const char* k, uint64_t frames) {
   key("value");
   w_.Double(static_cast<double>(frames));
   w_.EndObject();
+}
+
+// The clip's speed as OpenTimelineIO's time effects give it: source frames
+// per timeline frame, 0 a freeze.
+void TimelineWriter::speedEffect(const CClip& c) {
+  const bool freeze = c.edlSpeed == 0;
+  key("effects");
+  w_.StartArray();
+  w_.StartObject();
+  field("OTIO_SCHEMA", freeze ? "FreezeFrame.1" : "LinearTimeWarp.1");
+  emptyObject("metadata");
+  field("name", "");
+  field("effect_name", freeze ? "FreezeFrame" : "LinearTimeWarp");
+  key("time_scalar");
+  w_.Double(c.edlSpeed / (10.0 * c.edlSpeedRate));
+  w_.EndObject();
+  w_.EndArray();
+}
+
+// The EDL fields of a clip whose list's source points differ from its own
+// (a speed, source points of another length), as the clip keeps them, so
+// that the clip reads back exact.
+void TimelineWriter::listSource(const CClip& c) {
+  if (c.edlLength == 0) return;
+  number("edl_length", c.edlLength);
+  number("edl_src_base", c.edlSrcBase);
+  number("edl_src_in", c.edlSrcIn);
+  number("edl_src_out", c.edlSrcOut);
+  if (c.edlSpeedRate == 0) return;
+  key("edl_speed");
+  w_.Int(c.edlSpeed);
+  number("edl_speed_rate", c.edlSpeedRate);
+  number("edl_speed_tc", c.edlSpeedTc);
 }
 
 void TimelineWriter::range(const char* k, uint64_t start, uint64_t duration) {
@@ -242,6 +281,7 @@ void TimelineWriter::clip(const Piece& p) {
   key("tcspace");
   w_.StartObject();
   number("id", c.id);
+  if (c.edlEvent) number("event", c.edlEvent);
   if (c.clipName) field("clip_name", text(c.clipName));
   number("video_mask", c.videoMask);
   number("audio_mask", c.audioMask);
@@ -250,11 +290,12 @@ void TimelineWriter::clip(const Piece& p) {
     number("effect_type", c.effectType);
     number("effect_duration", c.effectDuration);
   }
+  listSource(c);
   w_.EndObject();
   w_.EndObject();
   field("name", name);
   range("source_range", c.srcIn, p.length);
-  itemTail();
+  itemTail(&c);
   mediaReference(c, name, reel);
   field("active_media_reference_key", "DEFAULT_MEDIA");
   w_.EndObject();

@@ -52,6 +52,13 @@ std::string clip(const std::string& name, double start, double duration,
          tr(start, duration, rate) + (extra.empty() ? "" : ", ") + extra + "}";
 }
 
+// A clip's effects member holding one LinearTimeWarp.
+std::string warp(double scalar) {
+  return R"("effects": [{"OTIO_SCHEMA": "LinearTimeWarp.1", "effect_name": "LinearTimeWarp", )"
+         R"("time_scalar": )" +
+         num(scalar) + "}]";
+}
+
 std::string gap(double duration, double rate = 24) {
   return R"({"OTIO_SCHEMA": "Gap.1", "source_range": )" + tr(0, duration, rate) + "}";
 }
@@ -175,12 +182,23 @@ const std::vector<BadCase>& badCases() {
       {"strict_unknown_schema",
        timeline({track("V1", "Video", {R"({"OTIO_SCHEMA": "Flash.1"})", clip("a", 0, 5)})}),
        "V1 item 1: 'Flash' skipped", TCS_OTIO_STRICT},
-      {"strict_speed_effect",
+      {"strict_speed_effect_of_a_track",
+       timeline({track("V1", "Video", {clip("a", 0, 5)},
+                       R"("effects": [{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 2.0}])")}),
+       "V1: LinearTimeWarp speed effect ignored", TCS_OTIO_STRICT},
+      {"strict_rounded_speed", timeline({track("V1", "Video", {clip("a", 0, 5, warp(0.333))})}),
+       "V1 item 1: speed rounded to 8.0 frames per second", TCS_OTIO_STRICT},
+      {"speed_out_of_range", timeline({track("V1", "Video", {clip("a", 0, 5, warp(500))})}),
+       "V1 item 1: speed of 12000.000000 frames per second is out of range"},
+      {"time_scalar_not_a_number",
        timeline({track(
            "V1", "Video",
            {clip("a", 0, 5,
-                 R"("effects": [{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 2.0}])")})}),
-       "V1 item 1: LinearTimeWarp speed effect ignored", TCS_OTIO_STRICT},
+                 R"("effects": [{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": "fast"}])")})}),
+       "V1 item 1: time_scalar of the LinearTimeWarp is not a number"},
+      {"speed_past_the_last_source_frame",
+       timeline({track("V1", "Video", {clip("a", 4294967000.0, 100, warp(4))})}),
+       "V1 item 1: speed plays past source frame 4294967295"},
   };
   return cases;
 }
@@ -395,12 +413,113 @@ TEST_F(OtioRead, MarkersUnknownSchemasAndEffectsAreKeptOrNoted) {
   const std::vector<std::string> want = {
       "dialogue: laid on channel A1",
       "V1 item 1: 'Hologram' skipped (7 frames left empty)",
-      "V1 item 2: FreezeFrame speed effect ignored",
       "V1 item 2: effect 'VideoBlur' ignored",
   };
   ASSERT_EQ(r.reports.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(r.reports[i], "TCSpace: " + path() + ": note: " + want[i]);
+  // The FreezeFrame is the clip's speed.
+  const CClip& m = *space->lookups[0]->entries.begin()->clip;
+  EXPECT_EQ(m.edlSpeedRate, 24u);
+  EXPECT_EQ(m.edlSpeed, 0);
+}
+
+// A clip's time effects are its speed, as an EDL's "M2" line gives it: at
+// the reader's whole rate, the list's source points from the source in for
+// the frames the speed plays, the "M2" frame at the source in.
+struct SpeedCase {
+  const char* effects;
+  int tenths;  // the speed; 0 with rate 0: none
+  unsigned rate, srcOut;
+  unsigned shownAt3;  // the source frame shown 3 frames into the clip
+};
+
+TEST_F(OtioRead, TimeEffectsOfAClipAreItsSpeed) {
+  const SpeedCase cases[] = {
+      {R"([{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 2.0}])", 480, 24, 120, 106},
+      {R"([{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 0.5}])", 120, 24, 105, 101},
+      {R"([{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": -1.0}])", -240, 24, 110, 97},
+      {R"([{"OTIO_SCHEMA": "FreezeFrame.1", "time_scalar": 0.0}])", 0, 24, 101, 100},
+      // Several multiply; a LinearTimeWarp without time_scalar plays at 1.
+      {R"([{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 2.0},
+           {"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 1.5}])",
+       720, 24, 130, 109},
+      {R"([{"OTIO_SCHEMA": "LinearTimeWarp.1"}])", 0, 0, 110, 103},
+      {R"([{"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 2.0},
+           {"OTIO_SCHEMA": "LinearTimeWarp.1", "time_scalar": 0.5}])",
+       0, 0, 110, 103},
+  };
+  for (const SpeedCase& k : cases) {
+    SCOPED_TRACE(k.effects);
+    ReadOutcome r = read(timeline({track(
+        "V3", "Video", {gap(50), clip("s", 100, 10, std::string("\"effects\": ") + k.effects)})}));
+    ASSERT_EQ(r.result, 0u);
+    EXPECT_TRUE(r.reports.empty()) << r.reports[0];
+    const CClip& c = *space->lookups[2]->entries.begin()->clip;
+    EXPECT_EQ(c.edlSpeedRate, k.rate);
+    EXPECT_EQ(c.edlSpeed, k.tenths);
+    EXPECT_EQ(c.SourceFrameAt(53), k.shownAt3);
+    unsigned in = 0, out = 0, speedTc = 0;
+    c.GetListSource(&in, &out, &speedTc);
+    EXPECT_EQ(in, 100u);
+    EXPECT_EQ(out, k.srcOut);
+    EXPECT_EQ(speedTc, 100u);
+    EXPECT_EQ(c.edlLength, k.rate ? 10u : 0u);
+  }
+}
+
+// This library's own EDL fields come back exact while the effect says
+// their speed at the reader's rate; a speed changed by another tool, or
+// counted at another rate, is taken from the effect.
+TEST_F(OtioRead, OwnSpeedFieldsAreKeptOnlyWhileTheEffectAgrees) {
+  auto own = [](int speed, unsigned rate) {
+    return R"("metadata": {"tcspace": {"edl_length": 10, "edl_src_base": 100, "edl_src_in": 5,
+           "edl_src_out": 25, "edl_speed": )" +
+           std::to_string(speed) + R"(, "edl_speed_rate": )" + std::to_string(rate) +
+           R"(, "edl_speed_tc": 7}}, )";
+  };
+  struct Case {
+    std::string extra;
+    int tenths;
+    unsigned in, out, speedTc;
+  };
+  const Case cases[] = {
+      {own(480, 24) + warp(2), 480, 5, 25, 7},
+      {own(480, 24) + warp(3), 720, 100, 130, 100},           // another tool changed the speed
+      {own(600, 30) + warp(2), 480, 100, 120, 100},           // written at 30 fps
+      {own(480, 24) + R"("effects": [])", 0, 100, 110, 100},  // the speed was taken away
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.extra);
+    ReadOutcome r = read(timeline({track("V1", "Video", {clip("s", 100, 10, k.extra)})}));
+    ASSERT_EQ(r.result, 0u);
+    const CClip& c = *space->lookups[0]->entries.begin()->clip;
+    EXPECT_EQ(c.edlSpeed, k.tenths);
+    EXPECT_EQ(c.edlSpeedRate, k.tenths ? 24u : 0u);
+    unsigned in = 0, out = 0, speedTc = 0;
+    c.GetListSource(&in, &out, &speedTc);
+    EXPECT_EQ(in, k.in);
+    EXPECT_EQ(out, k.out);
+    EXPECT_EQ(speedTc, k.speedTc);
+  }
+}
+
+// A clip cut by the window of the track holding it keeps the speed from
+// its own source in: the list's points follow the frames cut away.
+TEST_F(OtioRead, SpeedOfAClipCutByItsTrackFollowsTheCut) {
+  ReadOutcome r = read(timeline(
+      {track("V1", "Video", {clip("s", 100, 20, warp(2))}, R"("source_range": )" + tr(5, 15))}));
+  ASSERT_EQ(r.result, 0u);
+  const CClip& c = *space->lookups[0]->entries.begin()->clip;
+  EXPECT_EQ(c.start, 0u);
+  EXPECT_EQ(c.srcIn, 105u);
+  EXPECT_EQ(c.length, 15u);
+  EXPECT_EQ(c.SourceFrameAt(0), 110u);  // 5 frames in at twice the speed
+  unsigned in = 0, out = 0, speedTc = 0;
+  c.GetListSource(&in, &out, &speedTc);
+  EXPECT_EQ(in, 110u);
+  EXPECT_EQ(out, 140u);
+  EXPECT_EQ(speedTc, 110u);
 }
 
 // Black from a generator is empty time, as the EDL reader skips black.

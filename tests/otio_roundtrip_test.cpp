@@ -1,8 +1,11 @@
 // Round trips through .otio files: a space on every slot written and read
 // back shows the same clips at every frame of every slot; the sample
-// programme goes .edl -> space -> .otio -> space -> .edl event for event.
+// programme goes .edl -> space -> .otio -> space -> .edl event for event,
+// and clips with a speed come back with it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,83 @@ TEST(OtioRoundTrip, SampleProgrammeThroughOtioGivesTheSameEdl) {
       ASSERT_EQ(playsAt(fromOtio, slot, f), playsAt(fromEdl, slot, f)) << slot << " " << f;
   tcsClose(fromOtio);
   tcsClose(fromEdl);
+}
+
+// What a slot shows at a frame at its clip's speed, with the clip's speed,
+// its list's source points and its event number.
+std::string speedAt(CTimeCodeSpace* space, unsigned slot, unsigned frame) {
+  CTCLookup* lookup = space->lookups[slot];
+  auto it = lookup ? lookup->find(frame) : std::set<CPlayClip>::const_iterator{};
+  if (!lookup || it == lookup->entries.end() || !it->clip) return "-";
+  const CClip& c = *it->clip;
+  unsigned in = 0, out = 0, speedTc = 0;
+  c.GetListSource(&in, &out, &speedTc);
+  return "shows " + std::to_string(c.SourceFrameAt(frame)) + " speed " +
+         std::to_string(c.edlSpeed) + "/" + std::to_string(c.edlSpeedRate) + " list " +
+         std::to_string(in) + "-" + std::to_string(out) + " at " + std::to_string(speedTc) +
+         " event " + std::to_string(c.edlEvent);
+}
+
+class OtioSpeedRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string list = std::string(TCS_TEST_DATA_DIR) + "/edl/speed_m2.edl";
+    ASSERT_EQ(tcsReadEdl(space, list.c_str(), nullptr), 0u);
+  }
+  void TearDown() override {
+    tcsClose(back);
+    tcsClose(space);
+  }
+  // Writes the space as .otio and reads it into `back`; returns the text.
+  std::string roundTrip() {
+    const TCSOTIOOPTIONS o = options(TCS_OTIO_RATE_30);
+    const std::string path = dir / "speed.otio";
+    EXPECT_EQ(tcsWriteOtio(space, path.c_str(), &o), 0u);
+    ErrorCapture errors;
+    EXPECT_EQ(tcsReadOtio(back, path.c_str(), &o), 0u);
+    EXPECT_EQ(errors.Count(), 0u) << (errors.Count() ? errors.Lines()[0] : "");
+    return readFile(path);
+  }
+  std::string edlOf(CTimeCodeSpace* s) {
+    const std::string path = dir / "out.edl";
+    EDLOPTIONS o{};
+    o.format = TCS_EDL_FORMAT_CMX3600;
+    o.frameRate = 30;
+    std::snprintf(o.title, sizeof o.title, "SPEED");
+    EXPECT_EQ(tcsWriteEdl(s, path.c_str(), nullptr, &o), 0u);
+    return readFile(path);
+  }
+  void expectSameSpeeds(unsigned frames) {
+    for (unsigned f = 0; f < frames; ++f)
+      ASSERT_EQ(speedAt(back, 0, f), speedAt(space, 0, f)) << "frame " << f;
+  }
+
+  ScratchDir dir;
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+  CTimeCodeSpace* back = tcsOpen(nullptr, nullptr, nullptr);
+};
+
+// "M2" lines become LinearTimeWarp and FreezeFrame effects and come back as
+// the same lines, with the same source points.
+TEST_F(OtioSpeedRoundTrip, ListWithM2LinesComesBackLineForLine) {
+  const std::string text = roundTrip();
+  EXPECT_NE(text.find("\"OTIO_SCHEMA\": \"LinearTimeWarp.1\""), std::string::npos);
+  EXPECT_NE(text.find("\"time_scalar\": 1.5866666666666667"), std::string::npos);  // 47.6 / 30
+  EXPECT_NE(text.find("\"OTIO_SCHEMA\": \"FreezeFrame.1\""), std::string::npos);
+  expectSameSpeeds(120);
+  EXPECT_EQ(edlOf(back), edlOf(space));
+  EXPECT_EQ(edlOf(back), readFile(std::string(TCS_TEST_DATA_DIR) + "/edl/speed_m2.edl"));
+}
+
+// After a cut into a clip with a speed and a shift over another, each
+// shows the same source frames at every frame after the round trip.
+TEST_F(OtioSpeedRoundTrip, CutAndOverlappedSpeedClipsShowTheSameFrames) {
+  ASSERT_EQ(space->ModifyRange(0, 5, 0x1, 0, TCS_EDIT_ERASE), 0u);  // the head of 47.6 fps
+  ASSERT_EQ(space->TrimRange(77, 60, 0, 0x1, 0, 1), 0u);            // over the freeze
+  ASSERT_NE(space->lookups[0]->find(5)->clip->srcIn, 108000u);
+  roundTrip();
+  expectSameSpeeds(120);
+  EXPECT_EQ(edlOf(back), edlOf(space));
 }
 
 }  // namespace

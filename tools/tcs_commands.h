@@ -47,8 +47,9 @@ struct EditRequest {
   std::string channels;
   std::string fps = "30";
   bool dryRun = false, json = false, force = false, strict = false;
-  unsigned reelWidth = 8;  // reel columns of the written list: 8, 32 or 128
-  bool perTrack = false;   // one list per video channel: OUT.V1.edl, ...
+  unsigned reelWidth = 8;       // reel columns of the written list: 8, 32 or 128
+  bool reelWidthGiven = false;  // --reel-width was given
+  bool perTrack = false;        // one list per video channel: OUT.V1.edl, ...
 };
 int runEdit(const EditRequest& req, std::ostream& out);
 

@@ -19,16 +19,29 @@ void checkReelWidth(unsigned reelWidth) {
     usageError("--reel-width must be 8, 32 or 128");
 }
 
+void checkEdlLayoutOptions(bool otioOutput, bool perTrack, bool reelWidthGiven) {
+  if (!otioOutput) return;
+  if (perTrack) usageError("--per-track writes EDLs; it does not apply to an .otio output");
+  if (reelWidthGiven)
+    usageError("--reel-width lays out EDLs; it does not apply to an .otio output");
+}
+
 int runConvert(const ConvertRequest& req, std::ostream& out) {
   checkReelWidth(req.reelWidth);
+  const ListFormat from =
+      req.from.empty() ? listFormatOfName(req.input) : parseListFormat(req.from, "--from");
+  const ListFormat to =
+      req.to.empty() ? listFormatOfName(req.output) : parseListFormat(req.to, "--to");
+  checkEdlLayoutOptions(to == ListFormat::Otio, req.perTrack, req.reelWidthGiven);
   if (sameFile(req.input, req.output)) usageError(req.output + ": is the input; write elsewhere");
+  if (!req.perTrack) checkOutput(req.input, req.output, outputKindOf(to), req.force);
   Session session(timecodeMode(req.fps));
-  session.load(req.input, req.strict);
+  session.load(req.input, req.strict, from);
   if (req.perTrack) {
     session.writeEdlPerTrack(req.output, req.reelWidth, out);
     return kExitOk;
   }
-  session.writeEdl(req.output, {req.reelWidth, 0});
+  session.writeList(req.output, to, {req.reelWidth, 0});
   out << "wrote " << req.output << "\n";
   return kExitOk;
 }

@@ -54,7 +54,11 @@ std::vector<std::pair<std::string, EditCommand>> editsOf(const EditRequest& req)
 
 int runEdit(const EditRequest& req, std::ostream& out) {
   if (req.output.empty() && !req.dryRun) usageError("give -o OUT (or --dry-run)");
-  if (!req.output.empty()) checkOutput(req.file, req.output, OutputKind::Edl, req.force);
+  const ListFormat format = listFormatOfName(req.output);
+  if (!req.output.empty()) {
+    checkEdlLayoutOptions(format == ListFormat::Otio, req.perTrack, req.reelWidthGiven);
+    checkOutput(req.file, req.output, outputKindOf(format), req.force);
+  }
   const ChannelMasks channels =
       req.channels.empty() ? allChannels() : parseChannelList(req.channels);
   const std::vector<std::pair<std::string, EditCommand>> edits = editsOf(req);
@@ -77,7 +81,7 @@ int runEdit(const EditRequest& req, std::ostream& out) {
   if (write && req.perTrack)
     session.writeEdlPerTrack(req.output, req.reelWidth, written);
   else if (write)
-    session.writeEdl(req.output, {req.reelWidth, 0});
+    session.writeList(req.output, format, {req.reelWidth, 0});
 
   const TimecodeMode& mode = session.mode();
   if (req.json) {
@@ -211,7 +215,8 @@ void printRecord(std::ostream& out, const TCSMODE& m, unsigned result, const Tim
 }  // namespace
 
 int runRecord(const RecordRequest& req, std::ostream& out) {
-  if (!req.output.empty()) checkOutput(req.file, req.output, OutputKind::Edl, req.force);
+  const ListFormat format = listFormatOfName(req.output);
+  if (!req.output.empty()) checkOutput(req.file, req.output, outputKindOf(format), req.force);
   Session session(timecodeMode(req.fps));
   session.load(req.file, req.strict);
   const TimecodeMode& mode = session.mode();
@@ -245,7 +250,7 @@ int runRecord(const RecordRequest& req, std::ostream& out) {
                       : reports.front()));
   }
   if (!req.output.empty()) {
-    session.writeEdl(req.output);
+    session.writeList(req.output, format);
     out << "wrote " << req.output << "\n";
   }
   return kExitOk;

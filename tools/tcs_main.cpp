@@ -1,6 +1,6 @@
-// tcs: CMX 3600 EDLs through the tcspace library: show, look up, edit,
-// send a raw mode record, render, and a guided demo. This file only wires
-// the command line to the subcommands.
+// tcs: CMX 3600 EDLs and OpenTimelineIO files through the tcspace library:
+// show, look up, edit, send a raw mode record, render, convert, and a guided
+// demo. This file only wires the command line to the subcommands.
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <iostream>
@@ -29,13 +29,18 @@ struct Command {
 
 void addFps(CLI::App* cmd, std::string& fps) {
   cmd->add_option("--fps", fps,
-                  std::string("frame rate of the EDL's timecodes (CMX 3600 does not say): ") +
+                  std::string("frame rate of the list (CMX 3600 does not say; an .otio file's "
+                              "times are read and written at it): ") +
                       kFrameRateHelp)
       ->capture_default_str();
 }
 
-void addEdl(CLI::App* cmd, std::string& file) {
-  cmd->add_option("FILE", file, "CMX 3600 EDL to read")->required();
+constexpr const char* kListHelp =
+    "the list to read: a CMX 3600 EDL, or an OpenTimelineIO file "
+    "(.otio)";
+
+void addList(CLI::App* cmd, std::string& file) {
+  cmd->add_option("FILE", file, kListHelp)->required();
 }
 
 void addStrict(CLI::App* cmd, bool& strict) {
@@ -43,23 +48,26 @@ void addStrict(CLI::App* cmd, bool& strict) {
 }
 
 void addReelWidth(CLI::App* cmd, unsigned& reelWidth) {
-  cmd->add_option("--reel-width", reelWidth, "reel columns of the written list: 8, 32 or 128")
+  cmd->add_option("--reel-width", reelWidth,
+                  "reel columns of the written EDL: 8, 32 or 128 (EDL output only)")
       ->check(CLI::IsMember({8u, 32u, 128u}))
       ->capture_default_str();
 }
 
 void addPerTrack(CLI::App* cmd, bool& perTrack) {
   cmd->add_flag("--per-track", perTrack,
-                "one list per video channel that holds clips: OUT.V1.edl, OUT.V2.edl, ...");
+                "one list per video channel that holds clips: OUT.V1.edl, OUT.V2.edl, ... "
+                "(EDL output only)");
 }
 
-void addForce(CLI::App* cmd, bool& force) {
-  cmd->add_flag("--force", force, "write even over the input or over a file of another kind");
+void addForce(CLI::App* cmd, bool& force,
+              const char* help = "write even over the input or over a file of another kind") {
+  cmd->add_flag("--force", force, help);
 }
 
 Command addShow(CLI::App& app, Options& o) {
   CLI::App* cmd = app.add_subcommand("show", "print the timeline: each event of the list");
-  addEdl(cmd, o.show.file);
+  addList(cmd, o.show.file);
   cmd->add_flag("--json", o.show.json, "print JSON: one object per clip event");
   addFps(cmd, o.show.fps);
   addStrict(cmd, o.show.strict);
@@ -69,7 +77,7 @@ Command addShow(CLI::App& app, Options& o) {
 Command addAt(CLI::App& app, Options& o) {
   CLI::App* cmd =
       app.add_subcommand("at", "which clip plays at a timecode, and which source frame");
-  addEdl(cmd, o.at.file);
+  addList(cmd, o.at.file);
   cmd->add_option("TIMECODE", o.at.timecode, "the timeline frame")->required();
   cmd->add_option("--channel", o.at.channel, "V1-V4 or A1-A16")->capture_default_str();
   cmd->add_option("--find", o.at.find, "what to find when no clip covers the frame")
@@ -83,11 +91,12 @@ Command addAt(CLI::App& app, Options& o) {
 
 Command addEdit(CLI::App& app, Options& o) {
   CLI::App* cmd =
-      app.add_subcommand("edit", "make edits in an editor's terms and write the result as an EDL");
+      app.add_subcommand("edit", "make edits in an editor's terms and write the result as a list");
   EditRequest& e = o.edit;
-  addEdl(cmd, e.file);
+  addList(cmd, e.file);
   cmd->add_option("EDIT", e.command.words, "the edit and its arguments (below)");
-  cmd->add_option("-o,--output", e.output, "the EDL to write");
+  cmd->add_option("-o,--output", e.output,
+                  "the list to write: an EDL, or .otio for OpenTimelineIO");
   cmd->add_option("--channels", e.channels,
                   "channels to edit, e.g. V1,V2,A1-A4 (default: V1-V4 and A1-A16)");
   cmd->add_option("--script", e.script,
@@ -107,15 +116,19 @@ Command addEdit(CLI::App& app, Options& o) {
               "one refused edit.");
   // "slip AT -12": a negative frame count is an argument, not an option.
   cmd->allow_extras(false);
-  return {cmd, [&o] { return runEdit(o.edit, std::cout); }};
+  return {cmd, [&o, cmd] {
+            o.edit.reelWidthGiven = cmd->count("--reel-width") > 0;
+            return runEdit(o.edit, std::cout);
+          }};
 }
 
 Command addRecord(CLI::App& app, Options& o) {
   CLI::App* cmd = app.add_subcommand(
       "record", "send one raw mode record through tcsSetMode and print what comes back");
   RecordRequest& r = o.record;
-  addEdl(cmd, r.file);
-  cmd->add_option("-o,--output", r.output, "the EDL to write afterwards (optional)");
+  addList(cmd, r.file);
+  cmd->add_option("-o,--output", r.output,
+                  "the list to write afterwards (optional): an EDL, or .otio for OpenTimelineIO");
   cmd->add_option("--command", r.command,
                   "the command number (7 insert, 8 erase, 9 delete, "
                   "10 trim, 14 get, 15 set, ...)")
@@ -139,7 +152,7 @@ Command addRecord(CLI::App& app, Options& o) {
 Command addRender(CLI::App& app, Options& o) {
   CLI::App* cmd = app.add_subcommand("render", "draw the timeline as an SVG picture");
   RenderRequest& r = o.render;
-  addEdl(cmd, r.file);
+  addList(cmd, r.file);
   cmd->add_option("-o,--output", r.output, "the SVG file to write")->required();
   cmd->add_option("--from", r.from, "first timecode shown (default: the first clip)");
   cmd->add_option("--to", r.to, "last timecode shown (default: the end of the last clip)");
@@ -151,15 +164,26 @@ Command addRender(CLI::App& app, Options& o) {
 
 Command addConvert(CLI::App& app, Options& o) {
   CLI::App* cmd = app.add_subcommand(
-      "convert", "read a list and write it again through the library, normalised");
+      "convert",
+      "read a list and write it again through the library: normalised, or between a CMX 3600 EDL "
+      "and an OpenTimelineIO file (.otio)");
   ConvertRequest& c = o.convert;
-  cmd->add_option("IN", c.input, "CMX 3600 EDL to read")->required();
-  cmd->add_option("OUT", c.output, "the EDL to write")->required();
+  cmd->add_option("IN", c.input, kListHelp)->required();
+  cmd->add_option("OUT", c.output, "the list to write: an EDL, or .otio for OpenTimelineIO")
+      ->required();
+  cmd->add_option("--from", c.from, "read IN as this format, whatever its name says")
+      ->check(CLI::IsMember({"edl", "otio"}));
+  cmd->add_option("--to", c.to, "write OUT as this format, whatever its name says")
+      ->check(CLI::IsMember({"edl", "otio"}));
   addFps(cmd, c.fps);
   addReelWidth(cmd, c.reelWidth);
   addPerTrack(cmd, c.perTrack);
   addStrict(cmd, c.strict);
-  return {cmd, [&o] { return runConvert(o.convert, std::cout); }};
+  addForce(cmd, c.force, "write even over a file of another kind (never over IN)");
+  return {cmd, [&o, cmd] {
+            o.convert.reelWidthGiven = cmd->count("--reel-width") > 0;
+            return runConvert(o.convert, std::cout);
+          }};
 }
 
 Command addDemo(CLI::App& app, Options& o) {
@@ -172,7 +196,8 @@ Command addDemo(CLI::App& app, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"tcs - CMX 3600 EDLs through the tcspace timeline library", "tcs"};
+  CLI::App app{"tcs - CMX 3600 EDLs and OpenTimelineIO files through the tcspace timeline library",
+               "tcs"};
   app.set_version_flag("--version", std::string("tcs ") + TCS_VERSION);
   app.require_subcommand(1);
   app.footer(

@@ -1,5 +1,7 @@
 #include "tcs_reading.h"
 
+#include <rapidjson/document.h>
+
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -28,6 +30,11 @@ std::string_view trimmed(std::string_view s) {
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string wholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -60,8 +67,7 @@ void noteUpperVideoTracks(const CTimeCodeSpace* space, const std::string& path, 
 }
 
 ListHeader readListHeader(const std::string& path, unsigned fps) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = wholeFile(path);
   ListHeader h;
   std::string_view rest(text);
   while (!rest.empty()) {
@@ -77,6 +83,27 @@ ListHeader readListHeader(const std::string& path, unsigned fps) {
     }
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
+  }
+  return h;
+}
+
+ListHeader readOtioHeader(const std::string& path, unsigned fps) {
+  const std::string text = wholeFile(path);
+  rapidjson::Document doc;
+  doc.Parse(text.data(), text.size());
+  ListHeader h;
+  if (doc.HasParseError() || !doc.IsObject()) return h;
+  const auto name = doc.FindMember("name");
+  if (name != doc.MemberEnd() && name->value.IsString())
+    h.title.assign(name->value.GetString(), name->value.GetStringLength());
+  const auto meta = doc.FindMember("metadata");
+  if (meta == doc.MemberEnd() || !meta->value.IsObject()) return h;
+  const auto ours = meta->value.FindMember("tcspace");
+  if (ours == meta->value.MemberEnd() || !ours->value.IsObject()) return h;
+  const auto drop = ours->value.FindMember("drop_frame");
+  if (drop != ours->value.MemberEnd() && drop->value.IsBool()) {
+    h.hasFcm = true;
+    h.dropFrame = drop->value.GetBool() && edlUsesDropFrame(fps, true);
   }
   return h;
 }

@@ -29,5 +29,8 @@ struct ListHeader {
   bool dropFrame = false;
 };
 ListHeader readListHeader(const std::string& path, unsigned fps);
+// The same of an .otio file the library has read: the timeline's name, and
+// the drop-frame flag this library writes in its metadata.
+ListHeader readOtioHeader(const std::string& path, unsigned fps);
 
 #endif  // TCSPACE_TOOLS_TCS_READING_H

@@ -170,19 +170,36 @@ unsigned parseTimecode(std::string_view text, const TimecodeMode& mode, std::str
 
 const char* const kFrameRateHelp = "23.976, 24, 25, 29.97 (drop-frame 30), 30, 50, 59.94 or 60";
 
+namespace {
+
+// The rates of the --fps option: the timecode of the fractional rates counts
+// the nominal whole rate.
+struct Rate {
+  const char* name;
+  unsigned frames;
+  bool dropFrame;
+  unsigned otioRate;  // TCS_OTIO_RATE_*
+};
+constexpr Rate kRates[] = {
+    {"23.976", 24, false, TCS_OTIO_RATE_23_976}, {"24", 24, false, TCS_OTIO_RATE_24},
+    {"25", 25, false, TCS_OTIO_RATE_25},         {"29.97", 30, true, TCS_OTIO_RATE_29_97_DF},
+    {"30", 30, false, TCS_OTIO_RATE_30},         {"50", 50, false, TCS_OTIO_RATE_50},
+    {"59.94", 60, false, TCS_OTIO_RATE_59_94},   {"60", 60, false, TCS_OTIO_RATE_60}};
+
+}  // namespace
+
 TimecodeMode timecodeMode(const std::string& fps) {
-  // The timecode of the fractional rates counts the nominal whole rate.
-  struct Rate {
-    const char* name;
-    unsigned frames;
-    bool dropFrame;
-  };
-  static constexpr Rate kRates[] = {{"23.976", 24, false}, {"24", 24, false}, {"25", 25, false},
-                                    {"29.97", 30, true},   {"30", 30, false}, {"50", 50, false},
-                                    {"59.94", 60, false},  {"60", 60, false}};
   for (const Rate& r : kRates)
     if (fps == r.name) return TimecodeMode{r.frames, r.dropFrame, r.name};
   usageError("--fps '" + fps + "': use " + kFrameRateHelp);
+}
+
+unsigned otioRateOf(const TimecodeMode& mode) {
+  for (const Rate& r : kRates)
+    if (mode.rate == r.name)
+      return r.otioRate == TCS_OTIO_RATE_29_97_DF && !mode.dropFrame ? TCS_OTIO_RATE_29_97
+                                                                     : r.otioRate;
+  return TCS_OTIO_RATE_30;
 }
 
 namespace {
@@ -192,19 +209,46 @@ bool sameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec);
 }
 
+std::string lowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
 // The kind of an existing file, from its name; nullopt for a name that
 // says nothing.
 std::optional<OutputKind> kindOfName(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = lowerExtension(path);
   if (ext == ".edl") return OutputKind::Edl;
+  if (ext == ".otio") return OutputKind::Otio;
   if (ext == ".svg") return OutputKind::Svg;
   return std::nullopt;
 }
 
-const char* kindName(OutputKind kind) { return kind == OutputKind::Edl ? "EDL" : "SVG picture"; }
+const char* kindName(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::Edl: return "EDL";
+    case OutputKind::Otio: return "OpenTimelineIO file";
+    case OutputKind::Svg: break;
+  }
+  return "SVG picture";
+}
 
 }  // namespace
+
+ListFormat listFormatOfName(const std::string& path) {
+  return lowerExtension(path) == ".otio" ? ListFormat::Otio : ListFormat::Edl;
+}
+
+ListFormat parseListFormat(const std::string& name, const std::string& option) {
+  if (name == "edl") return ListFormat::Edl;
+  if (name == "otio") return ListFormat::Otio;
+  usageError(option + " '" + name + "': use edl or otio");
+}
+
+OutputKind outputKindOf(ListFormat format) {
+  return format == ListFormat::Otio ? OutputKind::Otio : OutputKind::Edl;
+}
 
 void checkOutput(const std::string& input, const std::string& output, OutputKind kind, bool force) {
   if (force) return;
@@ -258,25 +302,46 @@ void Session::throwReports(std::string_view context) {
   inputError(message);
 }
 
-void Session::load(const std::string& path, bool strict) {
+void Session::load(const std::string& path, bool strict, std::optional<ListFormat> format) {
   // The system's reason for a file that cannot be opened, before the
   // library's own report.
   if (FILE* probe = std::fopen(path.c_str(), "rb"))
     std::fclose(probe);
   else
     inputError(path + ": cannot read: " + std::strerror(errno));
+  if (format.value_or(listFormatOfName(path)) == ListFormat::Otio)
+    loadOtio(path, strict);
+  else
+    loadEdl(path, strict);
+}
+
+void Session::finishRead(const std::string& path, unsigned result, bool strict) {
+  printReaderNotes(std::cerr, takeReaderNotes(reports_), strict);
+  throwReports(path);
+  if (result != 0) inputError(path + ": not read");
+}
+
+void Session::loadEdl(const std::string& path, bool strict) {
   EDLOPTIONS options;
   std::memset(&options, 0, sizeof options);
   options.format = TCS_EDL_FORMAT_CMX3600;
   options.frameRate = mode_.fps;
   options.dropFrame = mode_.dropFrame ? 1 : 0;
-  const unsigned r = tcsReadEdl(space_, path.c_str(), &options);
-  printReaderNotes(std::cerr, takeReaderNotes(reports_), strict);
-  throwReports(path);
-  if (r != 0) inputError(path + ": not read");
+  finishRead(path, tcsReadEdl(space_, path.c_str(), &options), strict);
   const ListHeader header = readListHeader(path, mode_.fps);
   title_ = header.title;
   // Without an FCM: line the rate's own counting stands (29.97 drop-frame).
+  if (header.hasFcm) mode_.dropFrame = header.dropFrame;
+}
+
+void Session::loadOtio(const std::string& path, bool strict) {
+  // Read without TCS_OTIO_STRICT: every note is printed, and --strict then
+  // refuses, as for an EDL.
+  TCSOTIOOPTIONS options{};
+  options.rate = otioRateOf(mode_);
+  finishRead(path, tcsReadOtio(space_, path.c_str(), &options), strict);
+  const ListHeader header = readOtioHeader(path, mode_.fps);
+  title_ = header.title;
   if (header.hasFcm) mode_.dropFrame = header.dropFrame;
 }
 
@@ -420,6 +485,41 @@ void Session::setMode(TCSMODE& mode, std::string_view what) {
   }
 }
 
+namespace {
+
+// Writes `path` through `write` (a library call given the temporary path),
+// into a temporary file beside `path` that is renamed over it, so `path`
+// holds its old contents or all of the new ones. Opening the temporary file
+// first gives the system's reason when the folder cannot be written. False
+// when the library failed; the temporary file is gone then.
+template <typename Write>
+bool writeThroughTemp(const std::string& path, Write&& write) {
+  const std::string temp = path + ".tmp" + std::to_string(getpid());
+  if (FILE* probe = std::fopen(temp.c_str(), "wb"))
+    std::fclose(probe);
+  else
+    inputError(path + ": cannot write: " + std::strerror(errno));
+  if (!write(temp.c_str())) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    std::remove(temp.c_str());
+    inputError(path + ": cannot write: " + std::strerror(err));
+  }
+  return true;
+}
+
+}  // namespace
+
+void Session::writeList(const std::string& path, ListFormat format, const EdlLayout& layout) {
+  if (format == ListFormat::Otio)
+    writeOtio(path);
+  else
+    writeEdl(path, layout);
+}
+
 void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
   EDLOPTIONS options;
   std::memset(&options, 0, sizeof options);
@@ -431,26 +531,30 @@ void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
   // One state of the timeline, even if a host shares the space.
   options.optionWord = TCS_EDL_SNAPSHOT;
   std::snprintf(options.title, sizeof options.title, "%s", title_.c_str());
-  // Written beside the target and renamed over it, so the target holds its
-  // old contents or all of the new ones; opening the temporary file first
-  // gives the system's reason when the folder cannot be written.
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  if (FILE* probe = std::fopen(temp.c_str(), "wb"))
-    std::fclose(probe);
-  else
-    inputError(path + ": cannot write: " + std::strerror(errno));
-  const unsigned r = tcsWriteEdl(space_, temp.c_str(), nullptr, &options);
-  if (r != 0 || !reports_.empty()) {
-    std::remove(temp.c_str());
+  const bool written = writeThroughTemp(path, [&](const char* temp) {
+    return tcsWriteEdl(space_, temp, nullptr, &options) == 0 && reports_.empty();
+  });
+  if (!written) {
     throwReports(path);
     inputError(path + ": cannot write the EDL");
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temp.c_str());
-    inputError(path + ": cannot write: " + std::strerror(err));
-  }
   if (layout.videoTrack == 0) noteUpperVideoTracks(space_, path, std::cerr);
+}
+
+void Session::writeOtio(const std::string& path) {
+  TCSOTIOOPTIONS options{};
+  options.rate = otioRateOf(mode_);
+  // The timeline starts where the first clip does, as a list's record
+  // timecodes start.
+  options.flags = TCS_OTIO_START_AT_FIRST;
+  std::snprintf(options.name, sizeof options.name, "%s", title_.c_str());
+  const bool written = writeThroughTemp(path, [&](const char* temp) {
+    return tcsWriteOtio(space_, temp, &options) == 0 && reports_.empty();
+  });
+  if (!written) {
+    throwReports(path);
+    inputError(path + ": cannot write the OpenTimelineIO file");
+  }
 }
 
 void Session::writeEdlPerTrack(const std::string& output, unsigned reelWidth, std::ostream& out) {

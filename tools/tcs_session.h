@@ -4,6 +4,7 @@
 #define TCSPACE_TOOLS_TCS_SESSION_H
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -103,6 +104,14 @@ struct EdlLayout {
 // gets ".Vn.edl" appended.
 std::string trackListPath(const std::string& output, unsigned track);
 
+// The kinds of list the tool reads and writes.
+enum class ListFormat { Edl, Otio };
+// The format a file's name gives: ".otio" (any case) is OpenTimelineIO,
+// any other name an EDL.
+ListFormat listFormatOfName(const std::string& path);
+// "edl" or "otio", as --from and --to give it; a usage error for others.
+ListFormat parseListFormat(const std::string& name, const std::string& option);
+
 // A space of the library, opened for one command, with the reports the
 // library makes while the tool uses it.
 class Session {
@@ -112,10 +121,13 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Reads an EDL into the space. Throws an input error with the library's
-  // reports when it refuses the file. The title and the FCM mode come along.
-  // The reader's notes go to stderr; with `strict` they are an input error.
-  void load(const std::string& path, bool strict = false);
+  // Reads a list into the space: an EDL or an .otio file, as `format` says
+  // (nullopt: as the file's name says). Throws an input error with the
+  // library's reports when it refuses the file. The title (the timeline's
+  // name) and the frame count mode come along. The reader's notes go to
+  // stderr; with `strict` they are an input error.
+  void load(const std::string& path, bool strict = false,
+            std::optional<ListFormat> format = std::nullopt);
   // The events of the whole timeline in walk order.
   std::vector<TimelineEvent> events() const;
   // Runs one mode record; throws an input error when the library reports.
@@ -123,6 +135,10 @@ class Session {
   // The library's reports since the last check, for a caller that words
   // them itself.
   std::vector<std::string> takeReports() { return std::exchange(reports_, {}); }
+  // Writes the timeline as a list of `format`: a CMX 3600 EDL laid out as
+  // `layout` says, or an .otio file (at the mode's rate, named by the
+  // title, starting at the first clip). The file is replaced only whole.
+  void writeList(const std::string& path, ListFormat format, const EdlLayout& layout = {});
   // Writes the timeline as a CMX 3600 EDL; the file is replaced only whole.
   void writeEdl(const std::string& path, const EdlLayout& layout = {});
   // One list per video channel that holds clips (V1's always, with the
@@ -137,6 +153,12 @@ class Session {
  private:
   // Throws an input error when the library has reported since the last call.
   void throwReports(std::string_view context);
+  void loadEdl(const std::string& path, bool strict);
+  void loadOtio(const std::string& path, bool strict);
+  // Prints the reader's notes and throws on a refused read (or, with
+  // `strict`, on any note).
+  void finishRead(const std::string& path, unsigned result, bool strict);
+  void writeOtio(const std::string& path);
 
   CTimeCodeSpace* space_;
   TimecodeMode mode_;
@@ -149,9 +171,12 @@ class Session {
 TimecodeMode timecodeMode(const std::string& fps);
 // The rates timecodeMode takes, for the help text.
 extern const char* const kFrameRateHelp;
+// The TCS_OTIO_RATE_* of a mode (29.97 with or without drop-frame).
+unsigned otioRateOf(const TimecodeMode& mode);
 
 // What a command writes, to keep it from writing over a file of another kind.
-enum class OutputKind { Edl, Svg };
+enum class OutputKind { Edl, Otio, Svg };
+OutputKind outputKindOf(ListFormat format);
 // Refuses (as a usage error) an output that is the command's input, or an
 // existing file of another kind, unless `force`.
 void checkOutput(const std::string& input, const std::string& output, OutputKind kind, bool force);

@@ -271,7 +271,8 @@ TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOP
  *  Clip.2 (source_range = source in and length, name = its name, the reel
  *  and comment lines under metadata "cmx_3600" as "reel" and "comments"),
  *  empty time a Gap.1, a clip's named transition a Transition.1 before it
- *  (in_offset 0, out_offset = its length). Times are whole frames at the
+ *  (in_offset 0, out_offset = its length), a clip's speed (CClip::edlSpeed)
+ *  a LinearTimeWarp.1 effect (FreezeFrame.1 for speed 0). Times are whole frames at the
  *  options' rate; the tracks start at startFrame (with
  *  TCS_OTIO_START_AT_FIRST at the earliest clip written). Where clips of a
  *  slot overlap, each is written as far as it plays (up to the next start).
@@ -296,9 +297,11 @@ TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
  *  in the track. Nested Stacks and Tracks
  *  are flattened onto the channel of the track holding them; a Transition
  *  becomes the transition at the start of the clip after it; markers are
- *  added to the clip's comment. Unknown schemas are skipped and effects
- *  ignored, each with a note ("TCSpace: PATH: note: ...", reported after a
- *  successful read, at most 100 one by one; with TCS_OTIO_STRICT a note is
+ *  added to the clip's comment; a clip's LinearTimeWarp and FreezeFrame
+ *  effects are its speed (CClip::edlSpeed, as an EDL's "M2" line). Unknown
+ *  schemas are skipped and other effects ignored, each with a note
+ *  ("TCSpace: PATH: note: ...", reported after a successful read, at most
+ *  100 one by one; with TCS_OTIO_STRICT a note is
  *  an error). Clip ids come from the metadata tcsWriteOtio writes, else
  *  they count the clips from 1. Times at
  *  another rate than the options' are rescaled when that gives whole
