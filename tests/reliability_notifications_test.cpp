@@ -4,6 +4,8 @@
 // also close or empty its space: that happens when the outermost call into
 // the space returns (the sanitizer build checks that nothing is used after
 // it is freed).
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -217,7 +219,8 @@ TEST_P(ReentryTest, TakesEffectWhenTheOutermostCallReturns) {
   space->__AddClipToList(0, &cover, 0);
   CClip inner = makeClip(5, 150, 10, 0);
   space->__AddClipToList(0, &inner, 1);
-  const std::string edl = ::testing::TempDir() + "reentry.edl";
+  // One file per test: ctest runs the cases in parallel.
+  const std::string edl = ::testing::TempDir() + "reentry_" + std::to_string(::getpid()) + ".edl";
   if (op == "read") {
     std::ofstream(edl)
         << "TITLE: reentry\nFCM: NON-DROP FRAME\n\n"
