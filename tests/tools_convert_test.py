@@ -3,6 +3,7 @@
 
     tools_convert_test.py TCS_BINARY EDL_DATA_DIR [unittest names...]
 """
+import json
 import os
 import shutil
 import subprocess
@@ -104,6 +105,19 @@ class NotesTest(unittest.TestCase):
         self.assertIn("channels_wide.edl:7: note: channel 'NONE' has no channel here", r.stderr)
         self.assertEqual(run("show", "--strict", "channels_wide.edl").returncode, 2)
         self.assertEqual(run("show", "--strict", "speed_m2.edl").returncode, 0)
+
+    def test_speed_changes_show_the_lists_source_points(self):
+        r = run("show", "--json", "speed_m2.edl")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        clips = json.loads(r.stdout)["clips"]
+        self.assertEqual([(c["recordIn"], c["recordOut"], c["sourceIn"], c["sourceOut"])
+                          for c in clips],
+                         [("00:00:00:00", "00:00:01:00", "01:00:00:00", "01:00:01:18"),
+                          ("00:00:01:00", "00:00:01:17", "02:00:10:00", "02:00:10:01"),
+                          ("00:00:01:17", "00:00:02:17", "03:00:00:00", "03:00:01:00")])
+        # The freeze shows its one source frame at every record frame.
+        r = run("at", "speed_m2.edl", "00:00:01:10")
+        self.assertIn("plays       source frame 02:00:10:00", r.stdout)
 
     def test_every_reading_command_takes_strict(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -46,6 +46,8 @@ void TimelineEvent::takeTextsOf(const CClip& clip) {
   effectType = clip.effectType;
   effectDuration = clip.effectDuration;
   effectName = clip.effectName;
+  hasListSource = clip.edlLength != 0;
+  if (hasListSource) clip.GetListSource(&listSrcIn, &listSrcOut, nullptr);
 }
 
 bool channelInMasks(unsigned index, const ChannelMasks& m) {

@@ -81,6 +81,12 @@ struct TimelineEvent {
   std::string name, reel, clipName, comment;
   unsigned effectType = 0, effectDuration = 0;
   std::string effectName;  // empty for a cut
+  // The source points the list gives the event where they differ from one
+  // source frame per record frame (a speed change or freeze).
+  bool hasListSource = false;
+  unsigned listSrcIn = 0, listSrcOut = 0;
+  unsigned shownSrcIn() const { return hasListSource ? listSrcIn : srcIn; }
+  unsigned shownSrcOut() const { return hasListSource ? listSrcOut : srcOut; }
 
   bool isTransition() const { return !effectName.empty(); }
   bool isDissolve() const { return isTransition() && effectType == 0; }

@@ -58,11 +58,12 @@ std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
       channels += (channels.empty() ? "" : ", ") + jsonString(channelName(i));
   auto tc = [&](unsigned f) { return jsonString(formatTimecode(f, mode)); };
   return "\"channels\": [" + channels + "], \"recordIn\": " + tc(ev.recIn) +
-         ", \"recordOut\": " + tc(ev.recOut) + ", \"sourceIn\": " + tc(ev.srcIn) +
-         ", \"sourceOut\": " + tc(ev.srcOut) + ", \"recordInFrame\": " + std::to_string(ev.recIn) +
+         ", \"recordOut\": " + tc(ev.recOut) + ", \"sourceIn\": " + tc(ev.shownSrcIn()) +
+         ", \"sourceOut\": " + tc(ev.shownSrcOut()) +
+         ", \"recordInFrame\": " + std::to_string(ev.recIn) +
          ", \"recordOutFrame\": " + std::to_string(ev.recOut) +
-         ", \"sourceInFrame\": " + std::to_string(ev.srcIn) +
-         ", \"sourceOutFrame\": " + std::to_string(ev.srcOut) +
+         ", \"sourceInFrame\": " + std::to_string(ev.shownSrcIn()) +
+         ", \"sourceOutFrame\": " + std::to_string(ev.shownSrcOut()) +
          ", \"name\": " + jsonString(ev.name) + ", \"reel\": " + jsonString(ev.reel) +
          ", \"comment\": " + jsonString(ev.comment) + ", \"transition\": {\"kind\": \"" +
          transitionKind(ev) + "\", \"code\": " + std::to_string(ev.effectType) +
@@ -104,9 +105,9 @@ void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& eve
   for (const TimelineEvent& ev : events)
     out << padded(eventNumberText(ev), 5) << " " << padded(channelsText(ev.channels), lanesWidth)
         << "  " << formatTimecode(ev.recIn, mode) << "  " << formatTimecode(ev.recOut, mode) << "  "
-        << formatTimecode(ev.srcIn, mode) << "  " << formatTimecode(ev.srcOut, mode) << "  "
-        << padded(transitionText(ev), 8) << "  " << padded(ev.reel.empty() ? "-" : ev.reel, 8)
-        << "  " << ev.name << "\n";
+        << formatTimecode(ev.shownSrcIn(), mode) << "  " << formatTimecode(ev.shownSrcOut(), mode)
+        << "  " << padded(transitionText(ev), 8) << "  "
+        << padded(ev.reel.empty() ? "-" : ev.reel, 8) << "  " << ev.name << "\n";
 }
 
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
@@ -228,10 +229,10 @@ int runAt(const AtRequest& req, std::ostream& out) {
   const TimelineEvent ev = eventOf(*found, channel);
   out << (ev.name.empty() ? "(unnamed clip)" : "\"" + ev.name + "\"") << "\n"
       << "  record      " << formatTimecode(ev.recIn, mode) << " - "
-      << formatTimecode(ev.recOut, mode) << "\n  source      " << formatTimecode(ev.srcIn, mode)
-      << " - " << formatTimecode(ev.srcOut, mode) << "\n  reel        "
-      << (ev.reel.empty() ? "-" : ev.reel) << "\n  transition  " << transitionText(ev)
-      << (ev.isTransition() ? " (" + ev.effectName + ")" : "") << "\n";
+      << formatTimecode(ev.recOut, mode) << "\n  source      "
+      << formatTimecode(ev.shownSrcIn(), mode) << " - " << formatTimecode(ev.shownSrcOut(), mode)
+      << "\n  reel        " << (ev.reel.empty() ? "-" : ev.reel) << "\n  transition  "
+      << transitionText(ev) << (ev.isTransition() ? " (" + ev.effectName + ")" : "") << "\n";
   if (covers)
     out << "  plays       source frame " << formatTimecode(source, mode) << " (frame " << source
         << ")\n";

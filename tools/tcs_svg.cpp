@@ -120,7 +120,7 @@ std::string tooltip(const TimelineEvent& ev, const TimecodeMode& mode) {
     t += formatTimecode(to, mode);
   };
   span("\nrecord ", ev.recIn, ev.recOut);
-  span("\nsource ", ev.srcIn, ev.srcOut);
+  span("\nsource ", ev.shownSrcIn(), ev.shownSrcOut());
   if (!ev.reel.empty()) {
     t += "\nreel ";
     t += ev.reel;
