@@ -257,6 +257,11 @@ unsigned WalkStep::step(bool resetMasks, CClip* out) {
   const EntryFound found = search(best.slot, best.frame);
   // An entry without a clip has nothing to describe; the walk ends there.
   if (found.result == TCS_NOT_FOUND || !found.clip()) return end();
+  // The search at the chosen frame found a clip before the scan frame (the
+  // chosen one starts after the last frame, where searches see an earlier
+  // clip): the cursor cannot move on, so the walk has ended. In position
+  // mode the chosen clip covers `position` and starts before it by design.
+  if (!positionMode_ && found.result < scan_) return end();
   const CClip& w = *found.clip();
 
   mode_->position = found.result;

@@ -163,6 +163,37 @@ TEST_F(WalkEnds, AClipMovedPastTheLastFrameByReplacingTheCurrentClipIsWrittenOnc
   EXPECT_EQ(result, 0u);
 }
 
+// Overlapping entries past the last frame, as edits that bypass the space
+// can leave them: the chosen later clip is found at the last frame, where
+// searches see the earlier one again. The walk returns the earlier clip
+// once and ends.
+TEST_F(WalkEnds, OverlappingEntriesPastTheLastFrameEndTheWalk) {
+  for (unsigned slot : {0u, 32u}) {
+    for (unsigned i = 0; i < 2; ++i) {
+      CClip clip;
+      clip.id = i + 1;
+      clip.start = i == 0 ? 1616994657u : 1633771873u;
+      clip.length = i == 0 ? 1629577569u : 1633771792u;
+      clip.srcIn = 1000;
+      clip.srcOut = 1000 + clip.length;
+      CClip* listed = space_->__AddClipToList(0, &clip, slot);
+      ASSERT_NE(listed, nullptr);
+      if (!space_->lookups[slot]) space_->lookups[slot] = new CTCLookup(space_);
+      CPlayClip entry;
+      entry.Construct(listed);
+      space_->lookups[slot]->entries.insert(entry);
+    }
+  }
+  bool ended = false;
+  std::vector<unsigned> walked;
+  withinDeadline([&] { walked = walkStarts(&ended); });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(walked, std::vector<unsigned>{1616994657u});
+  unsigned result = kNone;
+  EXPECT_EQ(exportedStarts(&result), std::vector<unsigned>{1616994657u});
+  EXPECT_EQ(result, 0u);
+}
+
 // A cursor at the very last 32-bit frame cannot move on: its second pass
 // ends the walk instead of wrapping to frame 0 and starting over.
 TEST_F(WalkEnds, ACursorAtTheLastThirtyTwoBitFrameEndsTheWalk) {
