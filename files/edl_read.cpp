@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "files/edl_reader.h"
@@ -79,7 +80,9 @@ bool refusedAsListFile(const char* path) {
 unsigned readErrorCode(unsigned error) { return error ? error : TCSERR_BAD_PARAMETER; }
 
 void reportReadError(const char* path, unsigned error) {
-  ErrOut("TCSpace: %s: cannot read the file (error %u)", path, error);
+  ErrOut("TCSpace: %s: cannot read the file: %s (error %u)", path,
+         std::error_code(static_cast<int>(error), std::generic_category()).message().c_str(),
+         error);
 }
 
 void reportParseError(const char* path, const EdlParseError& err) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "files/otio_format.h"
@@ -21,6 +22,13 @@
 #include "tcspace.h"
 
 namespace {
+
+// ": No such file or directory (error 2)": the system's reason for a failed
+// file call, and its code.
+std::string reasonOf(unsigned code) {
+  return ": " + std::error_code(static_cast<int>(code), std::generic_category()).message() +
+         " (error " + std::to_string(code) + ")";
+}
 
 constexpr unsigned kReadChunk = 64 * 1024;
 constexpr unsigned kWriteChunk = 1u << 20;
@@ -71,7 +79,7 @@ bool readWholeFile(const char* path, std::string& text, unsigned& code, std::str
                               0, nullptr);
   if (h == QN_INVALID_HANDLE) {
     code = platformError();
-    message = "cannot open the file (error " + std::to_string(code) + ")";
+    message = "cannot open the file" + reasonOf(code);
     return false;
   }
   struct Closer {
@@ -82,7 +90,7 @@ bool readWholeFile(const char* path, std::string& text, unsigned& code, std::str
   const unsigned low = qnOSGetFileSize(h, &high);
   if (low == 0xFFFFFFFFu) {  // a failure, or a size far past the limit
     code = platformError();
-    message = "cannot read the file (error " + std::to_string(code) + ")";
+    message = "cannot read the file" + reasonOf(code);
     return false;
   }
   auto tooLarge = [&](uint64_t size) {
@@ -97,7 +105,7 @@ bool readWholeFile(const char* path, std::string& text, unsigned& code, std::str
     unsigned done = 0;
     if (!qnOSReadFile(h, chunk.data(), kReadChunk, &done, nullptr)) {
       code = platformError();
-      message = "cannot read the file (error " + std::to_string(code) + ")";
+      message = "cannot read the file" + reasonOf(code);
       return false;
     }
     if (done == 0) break;
@@ -250,7 +258,7 @@ unsigned writeOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS
       return failAt(path, TCSERR_BAD_PARAMETER, error);
   }
   if (unsigned code = replaceFile(path, text))
-    return failAt(path, code, "cannot write the file (error " + std::to_string(code) + ")");
+    return failAt(path, code, "cannot write the file" + reasonOf(code));
   return 0;
 }
 

@@ -342,7 +342,8 @@ TEST_F(EdlReadErrorTest, UnreadableFileGivesThePlatformErrorAndChangesNothing) {
     ErrorCapture errors;
     EXPECT_EQ(tcsReadEdl(space_, path.c_str(), nullptr), c.error);
     ASSERT_EQ(errors.Count(), 1u);
-    EXPECT_EQ(errors.Lines()[0], "TCSpace: " + path + ": cannot read the file (error " +
+    EXPECT_EQ(errors.Lines()[0], "TCSpace: " + path + ": cannot read the file: " +
+                                     std::strerror(static_cast<int>(c.error)) + " (error " +
                                      std::to_string(c.error) + ")");
     EXPECT_EQ(snapshot(space_), before_);
   }

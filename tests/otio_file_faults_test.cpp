@@ -80,7 +80,8 @@ TEST(OtioFileFaults, WriteLeavesTheOldFileOrTheWholeNewOne) {
       if (result != 0) {
         EXPECT_EQ(result, unsigned{EIO}) << where;
         ASSERT_EQ(errors.Count(), 1u) << where;
-        EXPECT_NE(errors.Lines()[0].find("cannot write the file (error 5)"), std::string::npos)
+        EXPECT_NE(errors.Lines()[0].find("cannot write the file: Input/output error (error 5)"),
+                  std::string::npos)
             << where << ": " << errors.Lines()[0];
       } else {
         EXPECT_EQ(errors.Count(), 0u) << where;
