@@ -31,12 +31,11 @@ std::string jsonString(const std::string& s) {
 
 std::string transitionText(const TimelineEvent& ev) {
   if (!ev.isTransition()) return "C";
-  char buf[32];
-  if (ev.isDissolve())
-    std::snprintf(buf, sizeof buf, "D %u", ev.effectDuration);
-  else
-    std::snprintf(buf, sizeof buf, "W%03u %u", ev.effectType, ev.effectDuration);
-  return buf;
+  const std::string duration = " " + std::to_string(ev.effectDuration);
+  if (ev.isDissolve()) return "D" + duration;
+  std::string code = std::to_string(ev.effectType);
+  if (code.size() < 3) code.insert(0, 3 - code.size(), '0');
+  return "W" + code + duration;
 }
 
 namespace {
