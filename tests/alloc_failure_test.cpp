@@ -33,6 +33,7 @@
 #include "support/error_capture.h"
 #include "support/invariants.h"
 #include "support/lock_probe.h"
+#include "support/read_file.h"
 #include "support/recording_space.h"
 
 namespace fs = std::filesystem;
@@ -88,12 +89,7 @@ struct Env {
   }
 };
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using tcstest::readFile;
 
 size_t openDescriptors() {
   return static_cast<size_t>(

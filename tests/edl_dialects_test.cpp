@@ -14,6 +14,7 @@
 
 #include "edl_list_check.h"
 #include "support/error_capture.h"
+#include "support/read_file.h"
 #include "tcspace.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,7 @@ namespace {
 
 std::string fixture(const std::string& name) { return TCS_TEST_DATA_DIR "/edl/" + name; }
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tcstest::readFile;
 
 void writeFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;

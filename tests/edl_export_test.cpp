@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "support/error_capture.h"
 #include "support/file_faults.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 
@@ -296,12 +297,7 @@ TEST_F(EdlExportTest, AnyWriterFailureGivesAllOnes) {
 
 // ---- The default writer on real files --------------------------------------
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tcstest::readFile;
 
 class EdlExportFileTest : public ::testing::Test {
  protected:

@@ -14,17 +14,13 @@
 #include "platform/edl_timecode.h"
 #include "platform/platform.h"
 #include "support/edl_fixtures.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tcstest::readFile;
 
 std::vector<EdlEvent> parseOk(const std::string& text, unsigned fps = 30, bool df = false,
                               EdlParseInfo* info = nullptr) {

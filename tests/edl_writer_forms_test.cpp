@@ -12,18 +12,14 @@
 
 #include "edl_list_check.h"
 #include "support/error_capture.h"
+#include "support/read_file.h"
 #include "tcspace.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tcstest::readFile;
 
 class EdlWriterForms : public ::testing::Test {
  protected:

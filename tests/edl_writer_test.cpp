@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "support/edl_fixtures.h"
+#include "support/read_file.h"
 
 namespace fs = std::filesystem;
 using tcstest::EdlLineSpec;
@@ -18,12 +19,7 @@ using tcstest::makeEdlLine;
 
 namespace {
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using tcstest::readFile;
 
 class EdlWriterTest : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/read_file.h"
 #include "tcspace.h"
 
 namespace otiotest {
@@ -52,12 +53,7 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using tcstest::readFile;
 
 // A clip to lay; null texts stay null.
 struct ClipSpec {
