@@ -109,6 +109,53 @@ TEST(EffectsGet, NullPointersChangeNothing) {
             0);
 }
 
+// A range with every byte of its name set, past the terminator too.
+CTCRange filledRange() {
+  CTCRange r(7, 9);
+  r.effectType = 3;
+  r.effectDuration = 11;
+  for (size_t i = 0; i < sizeof r.effectName; ++i)
+    r.effectName[i] = static_cast<char>('a' + i % 26);
+  r.effectName[5] = '\0';
+  return r;
+}
+
+void expectSameRange(const CTCRange& got, const CTCRange& want) {
+  EXPECT_EQ(got.start, want.start);
+  EXPECT_EQ(got.length, want.length);
+  EXPECT_EQ(got.effectType, want.effectType);
+  EXPECT_EQ(got.effectDuration, want.effectDuration);
+  EXPECT_EQ(std::memcmp(got.effectName, want.effectName, sizeof got.effectName), 0);
+}
+
+TEST(RangeCopy, CopiesAllFiveFieldsWholeFromARangeAClipAndAnEntry) {
+  const CTCRange source = filledRange();
+  CClip clip;
+  static_cast<CTCRange&>(clip) = source;  // the range part is a virtual base
+  CPlayClip entry;
+  entry.Construct(&clip);
+
+  CTCRange copied(source);
+  expectSameRange(copied, source);
+  CTCRange assigned;
+  assigned = clip;
+  expectSameRange(assigned, source);
+  expectSameRange(entry, source);
+  CPlayClip entryCopy(entry);
+  expectSameRange(entryCopy, source);
+  EXPECT_EQ(entryCopy.clip, &clip);
+  CClip clipCopy(clip);
+  expectSameRange(clipCopy, source);
+}
+
+TEST(RangeCopy, SelfAssignmentKeepsEveryField) {
+  CTCRange r = filledRange();
+  const CTCRange want = r;
+  CTCRange& alias = r;
+  r = alias;
+  expectSameRange(r, want);
+}
+
 // The names as the system spells them, written out independently of the code.
 const std::map<unsigned, std::string> kExpectedNames = {
     {0, "Disolve"},

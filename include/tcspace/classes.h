@@ -30,8 +30,8 @@ class TCS_API CTCRange {
   /// A range from a start and a length alone (no transition); the values
   /// are stored as given.
   CTCRange(unsigned start, unsigned length);
-  CTCRange(const CTCRange&) = default;             ///< copies all five fields
-  CTCRange& operator=(const CTCRange&) = default;  ///< copies all five fields
+  CTCRange(const CTCRange& other);             ///< copies all five fields
+  CTCRange& operator=(const CTCRange& other);  ///< copies all five fields
   virtual ~CTCRange();
 
   /// Sets the transition: stores `type`; `duration` 0xFFFFFFFF keeps the
