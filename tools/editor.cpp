@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <tuple>
+#include <unordered_map>
 
 #include "tcs_commands.h"
 
@@ -792,16 +793,17 @@ EditCommand parseEditLine(const std::string& line, const std::string& where) {
 
 void printReportText(std::ostream& out, const EditReport& report, const TimecodeMode& mode) {
   out << report.edit << "\n";
-  // Channels with the same change share one line.
+  // Channels with the same change share one line, in the order the changes
+  // first appear. Found by text in a map: a ripple can move every clip.
   std::vector<std::pair<std::string, std::vector<unsigned>>> lines;
+  std::unordered_map<std::string, size_t> lineOf;
   for (const Change& c : report.changes) {
-    const std::string text = changeText(c, mode);
-    auto it = std::find_if(lines.begin(), lines.end(),
-                           [&](const auto& line) { return line.first == text; });
-    if (it == lines.end())
-      lines.push_back({text, {c.channel}});
+    std::string text = changeText(c, mode);
+    const auto [at, added] = lineOf.try_emplace(text, lines.size());
+    if (added)
+      lines.push_back({std::move(text), {c.channel}});
     else
-      it->second.push_back(c.channel);
+      lines[at->second].second.push_back(c.channel);
   }
   for (const auto& [text, channels] : lines) {
     std::string names = channelList(channels);
