@@ -118,7 +118,6 @@ QCLIP lineOf(const EdlEvent& ev) {
 void addEvent(CTimeCodeSpace* space, const EdlEvent& ev, uint64_t id) {
   const QCLIP line = lineOf(ev);
   CClip clip;
-  clip.ClearClip();
   clip.SetClip(&line);
   const CTCRange range = normalisedRange(line.recIn, clip.srcOut - clip.srcIn);
   clip.start = range.start;

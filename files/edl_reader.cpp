@@ -453,13 +453,21 @@ void Cmx3600Parser::finish(std::vector<EdlEvent>& out) {
   }
 }
 
+// Where the first line of `text` ends (its CR or LF), or npos. One pass over
+// the bytes: find_first_of looks each byte up in the set with a call.
+size_t lineEnd(std::string_view text) {
+  const auto end =
+      std::find_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  return end == text.end() ? std::string_view::npos : static_cast<size_t>(end - text.begin());
+}
+
 // Calls `f` with each line of `text` and its 1-based number: lines end in
 // LF, CRLF or CR, mixed as they come.
 template <typename F>
 void forEachLine(std::string_view text, F&& f) {
   unsigned number = 0;
   while (!text.empty()) {
-    size_t end = text.find_first_of("\r\n");
+    size_t end = lineEnd(text);
     f(text.substr(0, end), ++number);
     if (end == std::string_view::npos) break;
     size_t next = end + 1;

@@ -40,7 +40,8 @@ void replaceText(char*& field, const char* text) {
 
 }  // namespace
 
-CClip::CClip() : CTCRange(), CClipSource() { ClearClip(); }
+// Every member starts empty by its initializer: nothing to clear.
+CClip::CClip() : CTCRange(), CClipSource() {}
 
 CClip::CClip(const CClip& other) : CTCRange(), CClipSource() { SetClip(&other); }
 

@@ -8,10 +8,10 @@
 #include "space/space_internal.h"
 
 void layByOverwrite(CTCLookup& lookup, CClip* copy) {
-  CPlayClip entry;
-  entry.Construct(copy);
+  // The entry is built in its own node: one copy of the range, no more.
   CTCLookup::EntrySet scratch;
-  auto node = scratch.extract(scratch.insert(entry).first);
+  auto node = scratch.extract(scratch.emplace().first);
+  node.value().Construct(copy);
   lookup.BlankRange(normalisedRange(copy->start, copy->length));
   // A start still held keeps its entry, and the node goes with `node`.
   lookup.entries.insert(std::move(node));

@@ -126,9 +126,7 @@ CClip* CTimeCodeSpace::__AddClipToList(unsigned, CClip* clip, unsigned channel) 
   StampChange();
   if (notify(addCallback, addUserData, this, clip, kAddWarning) != 0) return nullptr;
 
-  auto copy = std::make_unique<CClip>();
-  copy->ClearClip();
-  copy->SetClip(clip);
+  auto copy = std::make_unique<CClip>(*clip);
   copy->space = this;
   copy->channel = channel;
   sources_->enter(copy.get());

@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -71,7 +72,11 @@ ListHeader readListHeader(const std::string& path, unsigned fps) {
   ListHeader h;
   std::string_view rest(text);
   while (!rest.empty()) {
-    const size_t end = rest.find_first_of("\r\n");
+    // One pass over the bytes (find_first_of calls a look-up per byte).
+    const auto stop =
+        std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || c == '\n'; });
+    const size_t end =
+        stop == rest.end() ? std::string_view::npos : static_cast<size_t>(stop - rest.begin());
     const std::string_view line = trimmed(rest.substr(0, end));
     if (startsWith(line, "TITLE:")) {
       h.title = std::string(trimmed(line.substr(6)));
