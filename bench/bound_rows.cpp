@@ -9,6 +9,7 @@
 
 #include "layout.h"
 #include "rows.h"
+#include "tcspace.h"
 
 namespace tcsbench::bound {
 
@@ -121,6 +122,49 @@ Body WriteStarts(long clips, unsigned channels, long moved) {
       *forward = !*forward;
     });
   };
+}
+
+namespace {
+
+// A clip copy as the space allocates it, and a lookup entry with the four
+// words of its tree node.
+constexpr std::size_t kClipBytes = sizeof(CClip);
+constexpr std::size_t kEntryNodeBytes = sizeof(CPlayClip) + 4 * sizeof(void*);
+
+void LayBlocks(std::vector<void*>& blocks) {
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::size_t bytes = i % 2 ? kEntryNodeBytes : kClipBytes;
+    blocks[i] = ::operator new(bytes);
+    std::memset(blocks[i], 0, bytes);
+    Escape(blocks[i]);
+  }
+}
+
+void FreeBlocks(std::vector<void*>& blocks) {
+  for (void*& p : blocks) {
+    ::operator delete(p);
+    p = nullptr;
+  }
+}
+
+}  // namespace
+
+Body LayRecords(long n) {
+  return [n](uint64_t ops) {
+    Regions timed;
+    std::vector<void*> blocks(2 * static_cast<std::size_t>(n));
+    for (uint64_t k = 0; k < ops; ++k) {
+      timed.Time([&] { LayBlocks(blocks); });
+      FreeBlocks(blocks);
+    }
+    return timed.Result();
+  };
+}
+
+void LayRecordsOnce(long records) {
+  std::vector<void*> blocks(2 * static_cast<std::size_t>(records));
+  LayBlocks(blocks);
+  FreeBlocks(blocks);
 }
 
 void Release() { Storage() = Lane(); }

@@ -4,6 +4,8 @@
 // bench/report.py prints the table of ratios from it.
 //
 //   tcs_bench [--smoke] [--rounds N] [--filter TEXT] [--size N] [--no-peer] RESULTS.jsonl
+//   tcs_bench --lay-floor N   allocates and fills the records of N laid clips, then exits
+//                             (the bound of the tool rows)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +172,10 @@ int Usage() {
 int main(int argc, char** argv) {
   Settings settings;
   std::string results;
+  if (argc == 3 && std::string(argv[1]) == "--lay-floor") {
+    bound::LayRecordsOnce(std::atol(argv[2]));
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--smoke") {
@@ -223,7 +229,8 @@ int main(int argc, char** argv) {
     if (run.Wants("edl_write_snapshot"))
       run.Compare("edl_write_snapshot", n, Subjects().add("lib", lib::EdlWrite(n, true)).list);
     if (run.Wants("edl_read"))
-      run.Compare("edl_read", n, Subjects().add("lib", lib::EdlRead(n)).list);
+      run.Compare("edl_read", n,
+                  Subjects().add("bound", bound::LayRecords(n)).add("lib", lib::EdlRead(n)).list);
   }
   lib::Release();
   return 0;

@@ -22,6 +22,14 @@ Body SearchWithCopy(Search kind, long n);
 // Writing the start fields of the last `moved` clips of each of `channels`
 // lanes: the least a ripple edit that moves them can do.
 Body WriteStarts(long clips, unsigned channels, long moved);
+// Allocating and filling, block by block, the records that laying n
+// one-channel events makes: a clip copy and a lookup entry node each. No
+// read of a list can lay its clips with less memory work; freeing is not
+// timed.
+Body LayRecords(long n);
+// Runs LayRecords once for `records` clips outside any comparison: the
+// floor of a tool run that lays that many (tcs_bench --lay-floor N).
+void LayRecordsOnce(long records);
 // Frees the bound's arrays of size n.
 void Release();
 }  // namespace bound

@@ -7,8 +7,12 @@ other from 01:00:00:00), then runs `tcs show LIST` and `tcs edit LIST -o OUT
 extract IN OUT` (a ripple delete) on each, round by round (every command once per
 round), and appends one JSON object per row and size, as the benchmark
 program writes them: median wall time and median peak memory (max RSS).
+With --floor TCS_BENCH each round also runs `tcs_bench --lay-floor CLIPS`,
+which allocates and fills the records of as many clips as the list lays
+(the bound: the memory work no run of the tool can avoid), and the rows
+get the median of the per-round ratios of tool over bound.
 
-Usage: tool_rows.py TCS RESULTS.jsonl [--smoke] [--rounds N]
+Usage: tool_rows.py TCS RESULTS.jsonl [--smoke] [--rounds N] [--floor TCS_BENCH]
 """
 
 import json
@@ -27,10 +31,18 @@ def timecode(frames):
                                     frames % 30)
 
 
+CHANNELS = ["V", "A", "A2", "AA/V"]
+
+
+def clips_laid(n):
+    """Clips a read of the list lays: one per channel of each event."""
+    return sum(3 if CHANNELS[i % 4] == "AA/V" else 1 for i in range(n))
+
+
 def write_list(n, path):
     lines = ["TITLE: SCALE %d" % n, "FCM: NON-DROP FRAME", ""]
     rec, src = 108000, 0
-    channels = ["V", "A", "A2", "AA/V"]
+    channels = CHANNELS
     for i in range(n):
         length = 10 + (i * 7919) % 90
         lines.append("%03d  %-8s %-5s C        %s %s %s %s" % (
@@ -64,6 +76,10 @@ def main(argv):
     if "--rounds" in argv:
         rounds = int(argv[argv.index("--rounds") + 1])
         args = [a for a in args if a != str(rounds)]
+    floor = None
+    if "--floor" in argv:
+        floor = argv[argv.index("--floor") + 1]
+        args = [a for a in args if a != floor]
     if len(args) != 2:
         print(__doc__.strip(), file=sys.stderr)
         return 2
@@ -78,18 +94,28 @@ def main(argv):
             commands.append(("tcs_show", n, [tcs, "show", path]))
             commands.append(("tcs_edit", n, [tcs, "edit", path, "-o", out, "extract",
                                              "01:00:00:00", "01:00:10:00"]))
+            if floor:
+                commands.append(("floor", n, [floor, "--lay-floor", str(clips_laid(n))]))
         samples = {(row, n): [] for row, n, _ in commands}
         for r in range(rounds):
-            for row, n, command in commands:
+            # Rotated each round, so that no command always runs first.
+            shift = r % len(commands)
+            for row, n, command in commands[shift:] + commands[:shift]:
                 samples[(row, n)].append(run_once(command))
             print("  tool rows: round %d of %d done" % (r + 1, rounds), file=sys.stderr)
     with open(results, "a", encoding="utf-8") as f:
         for (row, n), runs in samples.items():
+            if row == "floor":
+                continue
+            subjects = {"lib": {"ns": statistics.median(s for s, _ in runs) * 1e9,
+                                "max_rss_kb": statistics.median(m for _, m in runs)}}
+            ratio = None
+            bound = samples.get(("floor", n))
+            if bound:
+                subjects["bound"] = {"ns": statistics.median(s for s, _ in bound) * 1e9}
+                ratio = statistics.median(s / b for (s, _), (b, _) in zip(runs, bound))
             record = {"row": row, "n": n, "rounds": rounds, "smoke": smoke,
-                      "subjects": {"lib": {
-                          "ns": statistics.median(s for s, _ in runs) * 1e9,
-                          "max_rss_kb": statistics.median(m for _, m in runs)}},
-                      "lib_over_bound": None, "peer_over_lib": None}
+                      "subjects": subjects, "lib_over_bound": ratio, "peer_over_lib": None}
             f.write(json.dumps(record) + "\n")
     return 0
 
