@@ -141,6 +141,11 @@ CClip clipOf(const OtioClip& c) {
     clip.edlSpeedRate = c.speedRate;
     clip.edlSpeedTc = c.speedTc;
   }
+  clip.edlKey = c.key;
+  clip.edlKeyDuration = c.keyDuration;
+  clip.edlKeySrcIn = c.keySrcIn;
+  if (c.key && !c.keyReel.empty()) clip.SetEdlKeyReel(c.keyReel.c_str());
+  if (!c.kept.empty()) clip.SetEdlKept(c.kept.c_str());
   if (c.transition) {
     std::string name = c.effectName;
     clip.SetEffect(c.effectType, name.empty() ? nullptr : name.data(), c.effectDuration);

@@ -84,7 +84,11 @@ struct OtioClip {
   int speedTenths = 0;     // frames per second, in tenths
   unsigned speedRate = 0;  // frame rate the speed counts in; 0: no speed
   unsigned speedTc = 0;    // source frame of the "M2" line
-  std::string where;       // "V1 item 3", for reports
+  // A key over the clip ('K' or 'O' for "KO"; 0: none) and the kept lines
+  // of its event, each ending in '\n' (CClip::edlKey... and edlKept).
+  unsigned key = 0, keyDuration = 0, keySrcIn = 0;
+  std::string keyReel, kept;
+  std::string where;  // "V1 item 3", for reports
 };
 
 struct OtioReadResult {

@@ -662,6 +662,33 @@ const Json* mediaReference(const Json& clip, const Schema& schema, const std::st
   return member(*refs, key.c_str());
 }
 
+// The key and the kept lines of this library's EDL fields. Returns a key
+// kind it does not know (the caller notes it), else empty.
+std::string readKeptListFields(const Json& clip, OtioClip& c) {
+  std::string unknownKey;
+  if (const std::optional<std::string> kind = metaString(clip, "tcspace", "edl_key")) {
+    if (*kind == "K" || *kind == "KO") {
+      c.key = *kind == "KO" ? 'O' : 'K';
+      c.keyDuration = metaFrame(clip, "edl_key_duration").value_or(0);
+      c.keySrcIn = metaFrame(clip, "edl_key_src_in").value_or(0);
+      c.keyReel = metaString(clip, "tcspace", "edl_key_reel").value_or("");
+    } else {
+      unknownKey = kind->empty() ? std::string("(empty)") : *kind;
+    }
+  }
+  const Json* kept = metaValue(clip, "tcspace", "edl_kept");
+  if (!kept || !kept->IsArray()) return unknownKey;
+  for (const Json& line : kept->GetArray())
+    if (line.IsString()) {
+      std::string text = stringOf(line);
+      // One line each: a line break inside would make two lines of the list.
+      std::replace(text.begin(), text.end(), '\n', ' ');
+      std::replace(text.begin(), text.end(), '\r', ' ');
+      c.kept += text + '\n';
+    }
+  return unknownKey;
+}
+
 std::string commentOf(const Json& clip) {
   const Json* meta = member(clip, "metadata");
   const Json* cmx = meta && meta->IsObject() ? member(*meta, "cmx_3600") : nullptr;
@@ -722,6 +749,8 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
   c.id = metaNumber(clip, "tcspace", "id").value_or(out_.clips.size() + 1);
   c.event = metaFrame(clip, "event").value_or(0);
   readSpeed(clip, speed, srcStart, duration, where, c);
+  if (const std::string key = readKeptListFields(clip, c); !key.empty())
+    note(where, "key '" + key + "' ignored");
   const bool video = slot < kAudioFirst, audio = slot >= kAudioFirst && slot < 64;
   c.videoMask = static_cast<unsigned>(
       metaNumber(clip, "tcspace", "video_mask").value_or(video ? 1ull << slot : 0));

@@ -126,6 +126,7 @@ class TimelineWriter {
 
   void time(const char* k, uint64_t frames);
   void speedEffect(const CClip& c);
+  void keptListFields(const CClip& c);
   void listSource(const CClip& c);
   void range(const char* k, uint64_t start, uint64_t duration);
   void gap(uint64_t duration);
@@ -180,6 +181,28 @@ void TimelineWriter::listSource(const CClip& c) {
   w_.Int(c.edlSpeed);
   number("edl_speed_rate", c.edlSpeedRate);
   number("edl_speed_tc", c.edlSpeedTc);
+}
+
+// What the clip keeps of its EDL beyond the fields above: the key over it
+// and the lines no field holds ("* LOC:", "*ASC_SOP", ...), one string per
+// line, so that a list read back from the file writes them again.
+void TimelineWriter::keptListFields(const CClip& c) {
+  if (c.edlKey == 'K' || c.edlKey == 'O') {
+    field("edl_key", c.edlKey == 'O' ? "KO" : "K");
+    number("edl_key_duration", c.edlKeyDuration);
+    number("edl_key_src_in", c.edlKeySrcIn);
+    if (c.edlKeyReel && *c.edlKeyReel) field("edl_key_reel", text(c.edlKeyReel));
+  }
+  if (!c.edlKept || !*c.edlKept) return;
+  key("edl_kept");
+  w_.StartArray();
+  std::string_view rest = c.edlKept;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    str(utf8(rest.substr(0, end)));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  w_.EndArray();
 }
 
 void TimelineWriter::range(const char* k, uint64_t start, uint64_t duration) {
@@ -291,6 +314,7 @@ void TimelineWriter::clip(const Piece& p) {
     number("effect_duration", c.effectDuration);
   }
   listSource(c);
+  keptListFields(c);
   w_.EndObject();
   w_.EndObject();
   field("name", name);

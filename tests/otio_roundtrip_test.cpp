@@ -274,3 +274,46 @@ TEST_F(OtioSpeedRoundTrip, CutAndOverlappedSpeedClipsShowTheSameFrames) {
 }
 
 }  // namespace
+
+// Each dialect list, read and written straight, gives the same EDL as read,
+// written as .otio, read back and written: keys, fades, kept comment lines,
+// speeds, clip names and wide channels all pass through the file.
+class OtioDialectRoundTrip : public ::testing::TestWithParam<const char*> {};
+
+std::string edlOfSpace(CTimeCodeSpace* space, const std::string& path) {
+  EDLOPTIONS o{};
+  o.format = TCS_EDL_FORMAT_CMX3600;
+  o.frameRate = 30;
+  std::snprintf(o.title, sizeof o.title, "DIALECT");
+  EXPECT_EQ(tcsWriteEdl(space, path.c_str(), nullptr, &o), 0u);
+  return readFile(path);
+}
+
+TEST_P(OtioDialectRoundTrip, ListComesBackAsItsEdlWritesIt) {
+  ScratchDir dir;
+  const std::string list = std::string(TCS_TEST_DATA_DIR) + "/edl/" + GetParam();
+  CTimeCodeSpace* fromEdl = tcsOpen(nullptr, nullptr, nullptr);
+  CTimeCodeSpace* fromOtio = tcsOpen(nullptr, nullptr, nullptr);
+  {
+    ErrorCapture notes;  // the dialect lists' own notes
+    ASSERT_EQ(tcsReadEdl(fromEdl, list.c_str(), nullptr), 0u);
+  }
+  const TCSOTIOOPTIONS o = options(TCS_OTIO_RATE_30);
+  const std::string otio = dir / "list.otio";
+  ASSERT_EQ(tcsWriteOtio(fromEdl, otio.c_str(), &o), 0u);
+  ErrorCapture errors;
+  ASSERT_EQ(tcsReadOtio(fromOtio, otio.c_str(), &o), 0u);
+  EXPECT_EQ(errors.Count(), 0u) << (errors.Count() ? errors.Lines()[0] : "");
+  EXPECT_EQ(edlOfSpace(fromOtio, dir / "again.edl"), edlOfSpace(fromEdl, dir / "direct.edl"));
+  tcsClose(fromOtio);
+  tcsClose(fromEdl);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialectLists, OtioDialectRoundTrip,
+                         ::testing::Values("keys_fades.edl", "kept_comments.edl", "speed_m2.edl",
+                                           "clip_names.edl", "channels_wide.edl",
+                                           "source_equal.edl", "sync_sound.edl", "frames_fcm.edl"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
