@@ -465,6 +465,18 @@ class EditModelTest(TempDirTest):
                 got = [(c["channel"], c["change"], c["name"], c.get("frames")) for c in edit["changes"]]
                 self.assertEqual(sorted(got, key=str), sorted(expected, key=str))
 
+    def test_the_text_report_shares_a_line_among_channels_with_the_same_change(self):
+        programme = os.path.join(PROGRAMME_DIR, "programme.edl")
+        r = run("edit", programme, "--dry-run", "--channels", "V1,A1,A2", "extract",
+                "01:00:41:00", "01:00:43:10")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = [l.split()[:3] for l in r.stdout.splitlines()[1:-1]]
+        # In the order the changes first appear: the split clip on all three
+        # channels, then the video clips after it, then the sound.
+        self.assertEqual(lines, [["V1,A1,A2", "split", "#11"]]
+                         + [["V1", "moved", n] for n in ("#12", "#18", "#21", "#22")]
+                         + [["A1,A2", "moved", n] for n in ("#13", "#19", "#20")])
+
     def test_a_split_reports_both_pieces(self):
         r = run("edit", "edits.edl", "--dry-run", "--json", "gap", "01:00:02:00", "01:00:03:00",
                 "--channels", "V1")
