@@ -1,6 +1,6 @@
 # Debian packages the build, the tests and the tools need. Sourced by the
 # scripts; installs only what is missing.
-TCS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev python3)
+TCS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev python3)
 # JSON for the OpenTimelineIO reader and writer.
 TCS_PACKAGES+=(rapidjson-dev)
 # Only scripts/fuzz needs these: clang with the libFuzzer and sanitizer runtimes.
