@@ -196,6 +196,16 @@ TEST(OtioRoundTrip, SampleProgrammeThroughOtioGivesTheSameEdl) {
   tcsClose(fromEdl);
 }
 
+// The EDL that `space` writes to `path` at 30 fps, titled `title`.
+std::string edlOfSpace(CTimeCodeSpace* space, const std::string& path, const char* title) {
+  EDLOPTIONS o{};
+  o.format = TCS_EDL_FORMAT_CMX3600;
+  o.frameRate = 30;
+  std::snprintf(o.title, sizeof o.title, "%s", title);
+  EXPECT_EQ(tcsWriteEdl(space, path.c_str(), nullptr, &o), 0u);
+  return readFile(path);
+}
+
 // What a slot shows at a frame at its clip's speed, with the clip's speed,
 // its list's source points and its event number.
 std::string speedAt(CTimeCodeSpace* space, unsigned slot, unsigned frame) {
@@ -231,15 +241,7 @@ class OtioSpeedRoundTrip : public ::testing::Test {
     EXPECT_EQ(errors.Count(), 0u) << (errors.Count() ? errors.Lines()[0] : "");
     return readFile(path);
   }
-  std::string edlOf(CTimeCodeSpace* s) {
-    const std::string path = dir / "out.edl";
-    EDLOPTIONS o{};
-    o.format = TCS_EDL_FORMAT_CMX3600;
-    o.frameRate = 30;
-    std::snprintf(o.title, sizeof o.title, "SPEED");
-    EXPECT_EQ(tcsWriteEdl(s, path.c_str(), nullptr, &o), 0u);
-    return readFile(path);
-  }
+  std::string edlOf(CTimeCodeSpace* s) { return edlOfSpace(s, dir / "out.edl", "SPEED"); }
   void expectSameSpeeds(unsigned frames) {
     for (unsigned f = 0; f < frames; ++f)
       ASSERT_EQ(speedAt(back, 0, f), speedAt(space, 0, f)) << "frame " << f;
@@ -280,15 +282,6 @@ TEST_F(OtioSpeedRoundTrip, CutAndOverlappedSpeedClipsShowTheSameFrames) {
 // speeds, clip names and wide channels all pass through the file.
 class OtioDialectRoundTrip : public ::testing::TestWithParam<const char*> {};
 
-std::string edlOfSpace(CTimeCodeSpace* space, const std::string& path) {
-  EDLOPTIONS o{};
-  o.format = TCS_EDL_FORMAT_CMX3600;
-  o.frameRate = 30;
-  std::snprintf(o.title, sizeof o.title, "DIALECT");
-  EXPECT_EQ(tcsWriteEdl(space, path.c_str(), nullptr, &o), 0u);
-  return readFile(path);
-}
-
 TEST_P(OtioDialectRoundTrip, ListComesBackAsItsEdlWritesIt) {
   ScratchDir dir;
   const std::string list = std::string(TCS_TEST_DATA_DIR) + "/edl/" + GetParam();
@@ -304,7 +297,8 @@ TEST_P(OtioDialectRoundTrip, ListComesBackAsItsEdlWritesIt) {
   ErrorCapture errors;
   ASSERT_EQ(tcsReadOtio(fromOtio, otio.c_str(), &o), 0u);
   EXPECT_EQ(errors.Count(), 0u) << (errors.Count() ? errors.Lines()[0] : "");
-  EXPECT_EQ(edlOfSpace(fromOtio, dir / "again.edl"), edlOfSpace(fromEdl, dir / "direct.edl"));
+  EXPECT_EQ(edlOfSpace(fromOtio, dir / "again.edl", "DIALECT"),
+            edlOfSpace(fromEdl, dir / "direct.edl", "DIALECT"));
   tcsClose(fromOtio);
   tcsClose(fromEdl);
 }
