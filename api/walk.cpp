@@ -24,16 +24,13 @@
 
 #include "api/api_internal.h"
 #include "api/walk_in_order.h"
+#include "api/walk_rule.h"
 #include "lookup/lookup_internal.h"
 
 namespace {
 
 constexpr unsigned kDefaultSearch = TCS_FIND_NEXT | TCS_RESULT_START;
 constexpr unsigned kNone = 0xFFFFFFFFu;
-
-// Video slots 0-3, then audio slots 32-47: the only slots a walk visits.
-constexpr std::array<unsigned, 20> kWalkSlots = {0,  1,  2,  3,  32, 33, 34, 35, 36, 37,
-                                                 38, 39, 40, 41, 42, 43, 44, 45, 46, 47};
 
 // Called with the space's lock held.
 bool hasEntries(const CTimeCodeSpace* space, unsigned slot) {
@@ -56,20 +53,6 @@ void clearMasks(TCSMODE* mode) {
   mode->videoMask = 0;
   mode->audioMask = 0;
   mode->thirdMask = 0;
-}
-
-// Texts are equal when either is missing, else compared byte for byte.
-bool sameName(const char* a, const char* b) {
-  if (!a || !b) return true;
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-// Reels are equal unless both clips have one (a non-empty text) and the two
-// differ: a picture roll and a sound roll of one shot are two events.
-bool sameReel(const char* a, const char* b) {
-  if (!a || !*a || !b || !*b) return true;
-  return sameName(a, b);
 }
 
 // What one channel search found: the result and the entry, not copied.
@@ -226,9 +209,7 @@ void WalkStep::describe(const CClip& w) {
     const CClip* c = found.clip();
     if (found.result == TCS_NOT_FOUND || !c || done(slot) || found.result != mode_->position)
       continue;
-    if (c->length != w.length || c->srcIn != w.srcIn || c->srcOut != w.srcOut ||
-        !sameName(c->nameText, w.nameText) || !sameReel(c->reel, w.reel))
-      continue;
+    if (!describedTogether(*c, w)) continue;
     mode_->modeFlags |= TCS_MODE_FOUND_FLAGS;
     addToMasks(mode_, slot);
     mode_->position = w.start;
@@ -285,106 +266,9 @@ extern "C" TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode
   });
 }
 
-// ---- The walk through each slot's entries in order --------------------------
-
-namespace {
-
-// Whether a slot's entries are plain (see walk_in_order.h).
-bool plainSlot(const CTCLookup& lookup) {
-  const CTCLookup::EntrySet& entries = lookup.entries;
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    const CClip* clip = it->clip;
-    const uint64_t end = uint64_t{it->start} + it->length;
-    if (!clip || it->length == 0 || end > 0xFFFFFFFFu || it->start > TCS_TC_MAX ||
-        clip->start != it->start || clip->length != it->length)
-      return false;
-    const auto next = std::next(it);
-    if (next != entries.end() && next->start < end) return false;
-  }
-  return true;
-}
-
-// Whether the walk describes `c` together with `w` (same start assumed).
-bool describedTogether(const CClip& c, const CClip& w) {
-  return c.length == w.length && c.srcIn == w.srcIn && c.srcOut == w.srcOut &&
-         sameName(c.nameText, w.nameText) && sameReel(c.reel, w.reel);
-}
-
-}  // namespace
-
-InOrderWalk::InOrderWalk(CTimeCodeSpace* space) : space_(space) {
-  for (unsigned k = 0; k < kSlots; ++k) {
-    const CTCLookup* lookup = space->lookups[kWalkSlots[k]];
-    if (!lookup || lookup->entries.empty()) continue;
-    if (!plainSlot(*lookup)) {
-      plain_ = false;
-      return;
-    }
-    used_[k] = true;
-    at_[k] = lookup->entries.begin();
-    end_[k] = lookup->entries.end();
-  }
-}
-
-bool InOrderWalk::Next(WalkEvent& event) {
-  if (!pending_) {
-    // The next frame at which some slot's entry starts, and those slots.
-    bool found = false;
-    for (unsigned k = 0; k < kSlots; ++k) {
-      if (!used_[k] || at_[k] == end_[k]) continue;
-      const unsigned start = at_[k]->start;
-      if (!found || start < frame_) {
-        frame_ = start;
-        pending_ = 0;
-        found = true;
-      }
-      if (start == frame_) pending_ |= 1u << k;
-    }
-    if (!found) return false;
-    doneVideo_ = doneAudio_ = 0;
-  }
-  // The first slot still to come at this frame, with every later slot whose
-  // clip matches it.
-  unsigned first = 0;
-  while (!(pending_ >> first & 1u)) ++first;
-  const CClip& w = *at_[first]->clip;
-  event = {};
-  event.clip = &w;
-  event.position = w.start;
-  event.inPoint = w.srcIn;
-  event.outPoint = w.srcIn + w.length;
-  for (unsigned k = first; k < kSlots; ++k) {
-    if (!(pending_ >> k & 1u) || (k != first && !describedTogether(*at_[k]->clip, w))) continue;
-    pending_ &= ~(1u << k);
-    ++at_[k];
-    const unsigned slot = kWalkSlots[k];
-    if (slot < kAudioSlotBase) {
-      event.videoMask |= 1u << slot;
-    } else {
-      event.audioMask |= 1u << (slot - kAudioSlotBase);
-    }
-  }
-  doneVideo_ |= event.videoMask;
-  doneAudio_ |= event.audioMask;
-  any_ = true;
-  return true;
-}
-
+// The walk through each slot's entries in order ends with the stepped
+// walk's ending step.
 void InOrderWalk::Finish() {
-  // The stepped walk ends with a step from the last event's frame with every
-  // channel returned there marked done; the same step ends it here.
-  TCSMODE cursor;
-  std::memset(&cursor, 0, sizeof cursor);
-  cursor.command = TCS_CMD_GET;
-  cursor.queryCode = TCS_QUERY_NEXT;
-  cursor.outPoint = 0xFFFFFFFFu;
-  if (any_) {
-    cursor.modeFlags = TCS_MODE_FOUND_FLAGS;
-    cursor.position = frame_;
-    cursor.inPoint = 0;
-    cursor.outPoint = 1;
-    cursor.videoMask = doneVideo_;
-    cursor.audioMask = doneAudio_;
-  }
+  TCSMODE cursor = EndingStep();
   WalkStep(space_, &cursor).Run(false, nullptr);
 }

@@ -13,7 +13,8 @@
 // trims and ripple lays can make them overlap, and callers then step with
 // tcsFindNextClip.
 //
-// The caller holds the space's lock from construction to the last event.
+// The caller holds the space's lock from construction to the last event (the
+// tcs tool, whose space is its own, has no other thread to fear).
 #ifndef TCSPACE_API_WALK_IN_ORDER_H
 #define TCSPACE_API_WALK_IN_ORDER_H
 
@@ -39,8 +40,10 @@ class InOrderWalk {
   bool plain() const { return plain_; }
   // The next event; false when the walk has ended.
   bool Next(WalkEvent& event);
-  // Leaves the space's current clip and clipActive as the stepped walk's
-  // last (ending) step leaves them.
+  // The record of the stepped walk's last (ending) step after these events.
+  TCSMODE EndingStep() const;
+  // Runs that step: leaves the space's current clip and clipActive as the
+  // stepped walk leaves them. In the library only (api/walk.cpp).
   void Finish();
 
  private:

@@ -14,6 +14,7 @@
 #include <optional>
 #include <sstream>
 
+#include "api/walk_in_order.h"
 #include "platform/edl_timecode.h"
 #include "tcs_reading.h"
 
@@ -349,33 +350,6 @@ void Session::loadOtio(const std::string& path, bool strict) {
 
 namespace {
 
-// Whether a walk channel's entries are plain: non-empty, not overlapping,
-// ending by 2^32, starting by the last frame, each showing a clip whose
-// range is the entry's. The library's walk then finds a channel's next clip
-// at or after a frame as its first entry starting there.
-bool plainChannel(const CTCLookup& lookup) {
-  const CTCLookup::EntrySet& entries = lookup.entries;
-  for (auto it = entries.begin(); it != entries.end(); ++it) {
-    const CClip* clip = it->clip;
-    const uint64_t end = uint64_t{it->start} + it->length;
-    if (!clip || it->length == 0 || end > 0xFFFFFFFFu || it->start > TCS_TC_MAX ||
-        clip->start != it->start || clip->length != it->length)
-      return false;
-    const auto next = std::next(it);
-    if (next != entries.end() && next->start < end) return false;
-  }
-  return true;
-}
-
-bool sameText(const char* a, const char* b) { return !a || !b || std::strcmp(a, b) == 0; }
-
-// Whether the walk describes `c` on the same event as `w` (same start).
-bool describedTogether(const CClip& c, const CClip& w) {
-  const bool reels = !c.reel || !*c.reel || !w.reel || !*w.reel || std::strcmp(c.reel, w.reel) == 0;
-  return c.length == w.length && c.srcIn == w.srcIn && c.srcOut == w.srcOut &&
-         sameText(c.nameText, w.nameText) && reels;
-}
-
 TimelineEvent eventOf(const CClip& w, ChannelMasks channels) {
   TimelineEvent ev;
   ev.recIn = w.start;
@@ -389,63 +363,19 @@ TimelineEvent eventOf(const CClip& w, ChannelMasks channels) {
   return ev;
 }
 
-// The walk's events, taken from each channel's entries in order: frame by
-// frame upwards, the channels whose entry starts at that frame in channel
-// order, each event taking every later channel whose clip matches it. For
-// plain channels this is what stepping tcsFindNextClip gives. The tool's
-// space is its own, so nothing changes it meanwhile.
-std::vector<TimelineEvent> eventsInOrder(const CTimeCodeSpace& space) {
-  using Entry = CTCLookup::EntrySet::const_iterator;
-  Entry at[kWalkChannels], end[kWalkChannels];
-  bool used[kWalkChannels] = {};
-  for (unsigned k = 0; k < kWalkChannels; ++k) {
-    const CTCLookup* lookup = space.lookups[channelSlot(k)];
-    if (!lookup || lookup->entries.empty()) continue;
-    used[k] = true;
-    at[k] = lookup->entries.begin();
-    end[k] = lookup->entries.end();
-  }
-  std::vector<TimelineEvent> out;
-  for (;;) {
-    bool found = false;
-    unsigned frame = 0, pending = 0;
-    for (unsigned k = 0; k < kWalkChannels; ++k) {
-      if (!used[k] || at[k] == end[k]) continue;
-      const unsigned start = at[k]->start;
-      if (!found || start < frame) {
-        frame = start;
-        pending = 0;
-        found = true;
-      }
-      if (start == frame) pending |= 1u << k;
-    }
-    if (!found) return out;
-    while (pending) {
-      const unsigned first = static_cast<unsigned>(__builtin_ctz(pending));
-      const CClip& w = *at[first]->clip;
-      ChannelMasks channels;
-      for (unsigned k = first; k < kWalkChannels; ++k) {
-        if (!(pending >> k & 1u) || (k != first && !describedTogether(*at[k]->clip, w))) continue;
-        pending &= ~(1u << k);
-        ++at[k];
-        if (k < kVideoChannels)
-          channels.video |= 1u << k;
-        else
-          channels.audio |= 1u << (k - kVideoChannels);
-      }
-      out.push_back(eventOf(w, channels));
-    }
-  }
-}
-
 }  // namespace
 
 std::vector<TimelineEvent> Session::events() const {
-  bool plain = true;
-  for (unsigned k = 0; k < kWalkChannels && plain; ++k)
-    if (const CTCLookup* lookup = space_->lookups[channelSlot(k)]) plain = plainChannel(*lookup);
-  if (plain) return eventsInOrder(*space_);
   std::vector<TimelineEvent> out;
+  // On plain channels the library's walk through each channel's entries in
+  // order gives the stepped walk's events without a search per event.
+  InOrderWalk inOrder(space_);
+  if (inOrder.plain()) {
+    WalkEvent event;
+    while (inOrder.Next(event))
+      out.push_back(eventOf(*event.clip, {event.videoMask, event.audioMask}));
+    return out;
+  }
   // The cursor starts at frame 0 with no limit; each step is made on a copy
   // whose masks name only the channels of the event returned.
   TCSMODE cursor;
