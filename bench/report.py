@@ -159,10 +159,11 @@ def table(rows):
     return ["  ".join(c.ljust(w) for c, w in zip(l, widths)).rstrip() for l in lines]
 
 
-def write_readme(path, text_lines, machine):
+def write_readme(path, text_lines, machine, begin="<!-- results: begin -->",
+                 end="<!-- results: end -->"):
+    """Writes the machine line and the table between the markers."""
     with open(path, encoding="utf-8") as f:
         readme = f.read()
-    begin, end = "<!-- results: begin -->", "<!-- results: end -->"
     block = (begin + "\n\n" + machine.strip() + "\n\n" +
              "\n".join("    " + l for l in text_lines) + "\n\n" + end)
     if begin in readme and end in readme:
