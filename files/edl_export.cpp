@@ -157,6 +157,33 @@ bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
   }
 }
 
+// Whether every frame the writer would show of `c` lies below `limit`, the
+// first frame that needs three digits of hours: record and source points,
+// the list's source points, the key's source points and the "M2" line's
+// entry frame, each as it is (no frame is written as another). A walk
+// event shows part of a clip, so the clip's own points bound its events'.
+bool clipFitsTimecodes(const CClip& c, uint64_t limit) {
+  unsigned listIn = 0, listOut = 0, speedTc = 0;
+  c.GetListSource(&listIn, &listOut, &speedTc);
+  const uint64_t length = c.length;
+  const uint64_t keyIn =
+      uint64_t{c.edlKeySrcIn} + (c.edlLength ? int64_t{c.srcIn} - c.edlSrcBase : 0);
+  const uint64_t frames[] = {
+      c.start,
+      c.start + length,
+      c.srcIn,
+      c.srcIn + length,
+      c.edlLength ? listIn : 0,
+      c.edlLength ? listOut : 0,
+      c.edlKey ? keyIn : 0,
+      c.edlKey ? keyIn + length : 0,
+      c.edlLength && c.edlSpeedRate ? speedTc : 0,
+  };
+  for (uint64_t f : frames)
+    if (f >= limit) return false;
+  return true;
+}
+
 // Every walked clip must fit two-digit hours at the list's rate; the first
 // that does not refuses the export before anything is written.
 unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTIONS& opts) {
@@ -167,13 +194,7 @@ unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTION
   CriticalSectionLock guard(&space->lock);
   for (const CClip* c = space->clipHead; c; c = c->next) {
     const bool walked = c->channel < 4 || (c->channel >= 32 && c->channel < 48);
-    unsigned in = 0, out = 0;
-    c->GetListSource(&in, &out, nullptr);
-    // The writer shows frames past the last one as the last one.
-    auto fits = [limit](uint64_t f) { return std::min<uint64_t>(f, TCS_TC_MAX) < limit; };
-    if (!walked ||
-        (fits(uint64_t{c->start} + c->length) && fits(uint64_t{c->srcIn} + c->length) && fits(out)))
-      continue;
+    if (!walked || clipFitsTimecodes(*c, limit)) continue;
     ErrOut(
         "TCSpace(0x%lX): %s: clip '%s' at record %s cannot be written with two-digit hours at "
         "%u fps",

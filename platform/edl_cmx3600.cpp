@@ -217,7 +217,7 @@ void putNumber(std::string& s, unsigned v, unsigned digits) {
 
 void putTimecode(std::string& s, const CmxWriter& w, unsigned frames) {
   char buf[32];
-  s.append(buf, edlFormatTimecode(buf, std::min(frames, TCS_TC_MAX), w.fps, w.dropFrame));
+  s.append(buf, edlFormatTimecode(buf, frames, w.fps, w.dropFrame));
 }
 
 // "NNN  REEL____ CHAN_ TRAN DUR SRC-IN SRC-OUT REC-IN REC-OUT"; `duration`
@@ -440,14 +440,23 @@ void writeFieldEvent(CmxWriter& w, const EDLLINE& line, const FieldEvent& f,
     if (f.masks[slot / 32] >> (slot % 32) & 1) w.last[slot] = last;
 }
 
-// Whether two-digit hours show every frame of a line at the list's rate
-// (frames past the last one are written as the last one).
+// Whether two-digit hours show every frame of a line at the list's rate,
+// each frame as it is: record, source, list source, key source and the
+// "M2" line's entry frame.
 bool fitsTimecodes(const CmxWriter& w, const EDLLINE& line) {
-  const unsigned length = line.recOut - line.recIn;
-  const unsigned srcOut = line.hasListSource ? line.listSrcOut : line.srcOut;
-  const unsigned keyOut = line.keyKind ? line.keySrcIn + length : 0;
-  for (unsigned f : {line.recOut, line.srcOut, srcOut, keyOut, line.speedTc})
-    if (std::min(f, TCS_TC_MAX) >= w.timecodeLimit) return false;
+  const uint64_t length = line.recOut - line.recIn;
+  const uint64_t keyOut = line.keyKind ? line.keySrcIn + length : 0;
+  const uint64_t frames[] = {line.recIn,
+                             line.recOut,
+                             line.srcIn,
+                             line.srcOut,
+                             line.hasListSource ? line.listSrcIn : 0,
+                             line.hasListSource ? line.listSrcOut : 0,
+                             line.keyKind ? line.keySrcIn : 0,
+                             keyOut,
+                             line.speedRate ? line.speedTc : 0};
+  for (uint64_t f : frames)
+    if (f >= w.timecodeLimit) return false;
   return true;
 }
 

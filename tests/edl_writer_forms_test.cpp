@@ -158,9 +158,11 @@ TEST_F(EdlWriterForms, AFramePastTwoDigitHoursRefusesTheExport) {
   EXPECT_NE(write(options(30)).find("83:19:59:20 83:20:00:10"), std::string::npos);
 }
 
-TEST_F(EdlWriterForms, AnOpenEndedClipEndsAtTheLastFrame) {
+// A clip of the longest length ends past the timeline's last frame; the
+// list shows where it ends (no frame is written as another).
+TEST_F(EdlWriterForms, ALongestClipEndsWhereItEnds) {
   add(0, 100, TCS_TC_MAX, "R", "open");
-  EXPECT_NE(write(options(30)).find("00:00:03:10 99:00:00:00\n"), std::string::npos);
+  EXPECT_NE(write(options(30)).find("00:00:03:10 99:00:03:10\n"), std::string::npos);
   ErrorCapture errors;
   const EDLOPTIONS at25 = options(25);
   EXPECT_EQ(tcsWriteEdl(space_, path_.c_str(), nullptr, &at25), TCSERR_BAD_RANGE);
@@ -178,3 +180,71 @@ TEST_F(EdlWriterForms, TextsAreWrittenWithoutTrailingBlanks) {
 }
 
 }  // namespace
+
+// Every frame kind the writer shows, one at a time at the first frame that
+// needs three digits of hours (refused, before anything is written) and at
+// the frame before it (written), at every rate whose 100 hours lie below
+// and above the timeline's last frame.
+TEST_F(EdlWriterForms, EveryFrameKindMustFitTwoDigitHours) {
+  struct Rate {
+    unsigned fps;
+    bool drop;
+    unsigned limit;    // the first frame of 100 hours
+    const char* last;  // the timecode of the frame before it
+  };
+  const Rate rates[] = {
+      {24, false, 8640000, "99:59:59:23"},  {25, false, 9000000, "99:59:59:24"},
+      {30, true, 10789200, "99:59:59;29"},  {30, false, 10800000, "99:59:59:29"},
+      {50, false, 18000000, "99:59:59:49"}, {60, true, 21578400, "99:59:59;59"},
+      {60, false, 21600000, "99:59:59:59"},
+  };
+  enum Kind { RecordOut, SourceOut, ListSourceOut, KeySourceOut, SpeedEntry };
+  const char* const names[] = {"record out", "source out", "list source out", "key source out",
+                               "M2 entry"};
+  for (const Rate& r : rates) {
+    for (Kind kind : {RecordOut, SourceOut, ListSourceOut, KeySourceOut, SpeedEntry}) {
+      for (unsigned end : {r.limit - 1, r.limit}) {
+        SCOPED_TRACE(std::to_string(r.fps) + (r.drop ? " drop " : " ") + names[kind] + " " +
+                     std::to_string(end));
+        tcsClose(space_);
+        space_ = tcsOpen(nullptr, nullptr, nullptr);
+        CClip c;
+        c.start = kind == RecordOut ? end - 10 : 1000;
+        c.length = 10;
+        c.srcIn = kind == SourceOut ? end - 10 : 2000;
+        c.srcOut = c.srcIn + c.length;
+        c.SetName("edge");
+        c.SetReel("R");
+        if (kind == ListSourceOut || kind == SpeedEntry) {
+          c.edlLength = c.length;
+          c.edlSrcBase = c.srcIn;
+          c.edlSrcIn = kind == ListSourceOut ? end - 20 : 3000;
+          c.edlSrcOut = kind == ListSourceOut ? end : 3020;
+        }
+        if (kind == SpeedEntry) {
+          c.edlSpeed = static_cast<int>(r.fps) * 20;
+          c.edlSpeedRate = r.fps;
+          c.edlSpeedTc = end;
+        }
+        if (kind == KeySourceOut) {
+          c.edlKey = 'K';
+          c.edlKeySrcIn = end - 10;
+          c.SetEdlKeyReel("KEY");
+        }
+        ASSERT_EQ(tcsAddClip(space_, &c, 0), 0u);
+        EDLOPTIONS o = options(r.fps);
+        o.dropFrame = r.drop;
+        if (end < r.limit) {
+          EXPECT_NE(write(o).find(r.last), std::string::npos);
+          continue;
+        }
+        std::ofstream(path_) << "old list\n";
+        ErrorCapture errors;
+        EXPECT_EQ(tcsWriteEdl(space_, path_.c_str(), nullptr, &o), TCSERR_BAD_RANGE);
+        EXPECT_EQ(errors.Count(), 1u);
+        EXPECT_TRUE(errors.Contains("clip 'edge' at record")) << errors.Lines()[0];
+        EXPECT_EQ(readFile(path_), "old list\n");
+      }
+    }
+  }
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,10 +251,51 @@ TEST_F(EdlWriterTest, EventNumbersWrapAfter999) {
   EXPECT_NE(text.find("\n002  R ", wrapped), std::string::npos);
 }
 
-TEST_F(EdlWriterTest, OutPointsPastTheLastFrameAreClamped) {
-  std::string text = writeText({{TCS_TC_MAX - 10, 0, TCS_TC_MAX, 1, 0, "R", nullptr, nullptr}});
-  EXPECT_NE(text.find("00:00:00:00 99:00:00:00 98:59:59:20 99:00:00:00\n"), std::string::npos)
+// Frames past the timeline's last frame are written as they are while two
+// digits of hours show them (at 30 fps up to 99:59:59:29).
+TEST_F(EdlWriterTest, OutPointsPastTheLastFrameAreWrittenAsTheyAre) {
+  std::string text = writeText({{TCS_TC_MAX - 10, TCS_TC_MAX, 30, 1, 0, "R", nullptr, nullptr}});
+  EXPECT_NE(text.find("99:00:00:00 99:00:01:00 98:59:59:20 99:00:00:20\n"), std::string::npos)
       << text;
+}
+
+// The writer itself refuses a line with any frame at 100 hours (here at
+// 25 fps, 9000000 frames): the list is abandoned and the target not made.
+TEST_F(EdlWriterTest, ALineWithAnyFrameAtOneHundredHoursAbandonsTheList) {
+  const EDLOPTIONS at25 = options(25, false, "T");
+  const std::function<void(EDLLINE&)> kinds[] = {
+      [](EDLLINE& l) { l.recOut = 9000000; },
+      [](EDLLINE& l) { l.srcOut = 9000000; },
+      [](EDLLINE& l) {
+        l.hasListSource = 1;
+        l.listSrcOut = 9000000;
+      },
+      [](EDLLINE& l) {
+        l.keyKind = 'K';
+        l.keySrcIn = 9000000 - 10;
+      },
+      [](EDLLINE& l) {
+        l.speedRate = 25;
+        l.speedTenths = 500;
+        l.speedTc = 9000000;
+      },
+  };
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    for (unsigned back : {1u, 0u}) {
+      SCOPED_TRACE(std::to_string(i) + (back ? " one frame before" : " at the limit"));
+      fs::remove(path_);
+      auto line = makeEdlLine({8999980, 8999980, 10, 1, 0, "R", nullptr, nullptr});
+      kinds[i](*line);
+      for (uint32_t* f :
+           {&line->recOut, &line->srcOut, &line->listSrcOut, &line->keySrcIn, &line->speedTc})
+        if (*f >= 9000000 - 10) *f -= back;
+      EDLHANDLE h = edlOpen(path_.c_str(), QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &at25);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(edlWriteLine(h, line.get()) == 0, back == 1);
+      EXPECT_EQ(edlClose(h) == 0, back == 1);
+      EXPECT_EQ(fs::exists(path_), back == 1);
+    }
+  }
 }
 
 TEST_F(EdlWriterTest, OpenRejectsWhatItCannotWrite) {

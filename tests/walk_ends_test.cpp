@@ -115,23 +115,29 @@ class WalkEnds : public ::testing::Test {
 };
 
 // A clip after the last frame is seen by the searches at TCS_TC_MAX, so a
-// step past it found it again and again; each such clip is now returned and
-// written once, and the walk ends.
+// step past it found it again and again; each such clip is now returned
+// once and the walk ends. The export writes it, or, when two-digit hours
+// cannot show its frames, is refused before a line is written.
 TEST_F(WalkEnds, ClipsPastTheLastFrameAreVisitedOnceAndTheWalkEnds) {
   struct Case {
     const char* what;
     std::vector<Lay> clips;
     std::vector<unsigned> starts;
+    bool written;  // two-digit hours at 30 fps show every frame
   };
   const Case cases[] = {
-      {"one past the last frame", {{0, 100, 50}, {0, TCS_TC_MAX + 1, 50}}, {100, TCS_TC_MAX + 1}},
-      {"0x7FFFFFFF", {{0, 100, 50}, {0, 0x7FFFFFFFu, 50}}, {100, 0x7FFFFFFFu}},
-      {"0xFFFFFF00", {{0, 100, 50}, {0, 0xFFFFFF00u, 50}}, {100, 0xFFFFFF00u}},
-      {"0xFFFFFFF0, end wraps", {{0, 100, 50}, {0, 0xFFFFFFF0u, 50}}, {100, 0xFFFFFFF0u}},
+      {"one past the last frame",
+       {{0, 100, 50}, {0, TCS_TC_MAX + 1, 50}},
+       {100, TCS_TC_MAX + 1},
+       true},
+      {"0x7FFFFFFF", {{0, 100, 50}, {0, 0x7FFFFFFFu, 50}}, {100, 0x7FFFFFFFu}, false},
+      {"0xFFFFFF00", {{0, 100, 50}, {0, 0xFFFFFF00u, 50}}, {100, 0xFFFFFF00u}, false},
+      {"0xFFFFFFF0, end wraps", {{0, 100, 50}, {0, 0xFFFFFFF0u, 50}}, {100, 0xFFFFFFF0u}, false},
       {"two late clips on two slots",
        {{0, 100, 50}, {0, TCS_TC_MAX + 1, 50}, {1, TCS_TC_MAX + 5, 50}},
-       {100, TCS_TC_MAX + 1, TCS_TC_MAX + 5}},
-      {"a late clip alone", {{32, 0xFFFFFFF0u, 50}}, {0xFFFFFFF0u}},
+       {100, TCS_TC_MAX + 1, TCS_TC_MAX + 5},
+       true},
+      {"a late clip alone", {{32, 0xFFFFFFF0u, 50}}, {0xFFFFFFF0u}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,12 +150,12 @@ TEST_F(WalkEnds, ClipsPastTheLastFrameAreVisitedOnceAndTheWalkEnds) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(walked, c.starts);
     unsigned result = kNone;
-    EXPECT_EQ(exportedStarts(&result), c.starts);
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(exportedStarts(&result), c.written ? c.starts : std::vector<unsigned>{});
+    EXPECT_EQ(result, c.written ? 0u : TCSERR_BAD_RANGE);
   }
 }
 
-TEST_F(WalkEnds, AClipMovedPastTheLastFrameByReplacingTheCurrentClipIsWrittenOnce) {
+TEST_F(WalkEnds, AClipMovedPastTheLastFrameByReplacingTheCurrentClipIsWalkedOnce) {
   lay({0, 100, 50});
   lay({0, 300, 50});
   CClip* found = nullptr;
@@ -158,9 +164,14 @@ TEST_F(WalkEnds, AClipMovedPastTheLastFrameByReplacingTheCurrentClipIsWrittenOnc
   moved.SetClip(found);
   moved.start = 0xFFFFFF00u;
   ASSERT_EQ(tcsSetCurClip(space_, &moved), 0u);
+  bool ended = false;
+  std::vector<unsigned> walked;
+  withinDeadline([&] { walked = walkStarts(&ended); });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(walked, (std::vector<unsigned>{100, 0xFFFFFF00u}));
   unsigned result = kNone;
-  EXPECT_EQ(exportedStarts(&result), (std::vector<unsigned>{100, 0xFFFFFF00u}));
-  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(exportedStarts(&result), std::vector<unsigned>{});
+  EXPECT_EQ(result, TCSERR_BAD_RANGE);
 }
 
 // Overlapping entries past the last frame, as edits that bypass the space
@@ -190,8 +201,8 @@ TEST_F(WalkEnds, OverlappingEntriesPastTheLastFrameEndTheWalk) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(walked, std::vector<unsigned>{1616994657u});
   unsigned result = kNone;
-  EXPECT_EQ(exportedStarts(&result), std::vector<unsigned>{1616994657u});
-  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(exportedStarts(&result), std::vector<unsigned>{});
+  EXPECT_EQ(result, TCSERR_BAD_RANGE);
 }
 
 // A cursor at the very last 32-bit frame cannot move on: its second pass
