@@ -3,6 +3,7 @@
 // every event is laid as one line record, keeping in the clip what the
 // list says beyond it.
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -119,6 +120,11 @@ void addEvent(CTimeCodeSpace* space, const EdlEvent& ev, uint64_t id) {
   const QCLIP line = lineOf(ev);
   CClip clip;
   clip.SetClip(&line);
+  // The material runs from frame 0 to the event's source out; when that is
+  // longer than a timeline holds, laying the clip would reset (wrap) its
+  // last frame, so the event's own frames stand for the material.
+  if (uint64_t{clip.srcLast} - clip.srcFirst + 1 > uint64_t{TCS_TC_MAX} + 1)
+    clip.srcFirst = line.srcIn;
   const CTCRange range = normalisedRange(line.recIn, clip.srcOut - clip.srcIn);
   clip.start = range.start;
   clip.length = range.length;

@@ -761,13 +761,19 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
       static_cast<unsigned>(metaNumber(clip, "tcspace", "effect_duration").value_or(0));
 
   // The material's frames: the media reference's available range, else
-  // the frames the clip shows.
-  c.srcFirst = 0;
+  // the frames up to the clip's last. A span longer than a space holds
+  // would be reset (wrapped) when the clip is laid: the clip's own frames
+  // stand for it then.
+  c.srcFirst = srcStart + duration > kEndLimit ? static_cast<unsigned>(srcStart) : 0;
   c.srcLast = srcStart + duration > 0 ? static_cast<unsigned>(srcStart + duration - 1) : 0;
   if (const Json* avail = ref ? member(*ref, "available_range") : nullptr) {
     int64_t aStart, aDuration;
     range(*avail, where + " media", aStart, aDuration);
-    if (aStart >= 0 && aDuration > 0 && aStart + aDuration <= kSourceLimit + 1) {
+    if (aStart >= 0 && aDuration > kEndLimit && aStart + aDuration <= kSourceLimit + 1) {
+      note(where, "media available range of " + std::to_string(aDuration) +
+                      " frames is longer than a timeline holds; the clip's own frames kept");
+      c.srcFirst = static_cast<unsigned>(srcStart);
+    } else if (aStart >= 0 && aDuration > 0 && aStart + aDuration <= kSourceLimit + 1) {
       c.srcFirst = static_cast<unsigned>(aStart);
       c.srcLast = static_cast<unsigned>(aStart + aDuration - 1);
     }

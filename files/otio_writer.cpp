@@ -267,7 +267,9 @@ void TimelineWriter::mediaReference(const CClip& c, const std::string& name,
   }
   w_.EndObject();
   field("name", reel);
-  if (c.srcLast >= c.srcFirst)
+  // A material span longer than a timeline is one that a lay reset
+  // (wrapped): it says nothing of the material.
+  if (c.srcLast >= c.srcFirst && c.srcLast - c.srcFirst <= TCS_TC_MAX)
     range("available_range", c.srcFirst, uint64_t{c.srcLast} - c.srcFirst + 1);
   else
     null("available_range");

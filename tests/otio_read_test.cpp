@@ -594,3 +594,51 @@ TEST_F(OtioRead, ManyNotesAreReportedUpToAHundred) {
 }
 
 }  // namespace
+
+namespace {
+
+// A material span longer than a timeline would be reset (wrapped) when its
+// clip is laid; the clip's own frames stand for it, and a given available
+// range that long is noted.
+TEST_F(OtioRead, MaterialLongerThanATimelineKeepsTheClipsOwnFrames) {
+  const std::string longMedia =
+      R"("media_reference": {"OTIO_SCHEMA": "ExternalReference.1", "target_url": "m.mov",
+         "available_range": )" +
+      tr(0, 20000000) + "}";
+  ReadOutcome r = read(timeline({track(
+      "V1", "Video", {clip("far", 50000000, 10), clip("long", 100, 10, longMedia, "Clip.1")})}));
+  ASSERT_EQ(r.result, 0u);
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0], "TCSpace: " + path() +
+                              ": note: V1 item 2: media available range of 20000000 frames is "
+                              "longer than a timeline holds; the clip's own frames kept");
+  const std::pair<unsigned, unsigned> expected[] = {{0, 50000000}, {10, 100}};
+  for (const auto& [at, first] : expected) {
+    CClip* c = nullptr;
+    ASSERT_NE(tcsFindClip(space, TCS_RESULT_START, at, &c, 0), TCS_NOT_FOUND);
+    EXPECT_EQ(c->srcFirst, first);
+    EXPECT_EQ(c->srcLast, first + 9);
+  }
+  // Written again, the material is the clip's frames, not 4294967267.
+  const std::string out = dir / "out.otio";
+  ASSERT_EQ(tcsWriteOtio(space, out.c_str(), nullptr), 0u);
+  EXPECT_EQ(readFile(out).find("4294967"), std::string::npos);
+}
+
+// The same for an EDL event that holds its last source frame (in and out
+// equal) near the timeline's end: the material is the event's own frames.
+TEST_F(OtioRead, AnEdlEventPastATimelinesLengthKeepsItsOwnFrames) {
+  dir.Write("far.edl",
+            "TITLE: FAR\nFCM: NON-DROP FRAME\n\n"
+            "001  R        V     C        98:59:59:29 98:59:59:29 01:00:00:00 01:00:01:00\n");
+  ASSERT_EQ(tcsReadEdl(space, (dir / "far.edl").c_str(), nullptr), 0u);
+  CClip* c = nullptr;
+  ASSERT_NE(tcsFindClip(space, TCS_RESULT_START, 108000, &c, 0), TCS_NOT_FOUND);
+  EXPECT_EQ(c->srcFirst, 10691999u);
+  EXPECT_EQ(c->srcLast, 10692028u);
+  const std::string out = dir / "out.otio";
+  ASSERT_EQ(tcsWriteOtio(space, out.c_str(), nullptr), 0u);
+  EXPECT_EQ(readFile(out).find("4294967"), std::string::npos);
+}
+
+}  // namespace
