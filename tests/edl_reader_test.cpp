@@ -391,3 +391,28 @@ TEST_P(EdlRoundTrip, WriterOutputReadsBackAsTheSameEvents) {
 INSTANTIATE_TEST_SUITE_P(Seeds, EdlRoundTrip, ::testing::Range(1u, 41u));
 
 }  // namespace
+
+// The M2 speed field in tenths of a frame per second: a second decimal of
+// 5 or more rounds the magnitude up (away from zero); later digits do not
+// count.
+TEST(EdlReader, SpeedFieldRoundsToTenths) {
+  const struct {
+    const char* field;
+    int tenths;
+  } cases[] = {
+      {"047.6", 476},  {"047.64", 476},   {"047.65", 477},     {"047.649", 476}, {"047.69", 477},
+      {"047.95", 480}, {"-047.65", -477}, {"-047.64", -476},   {"+012.3", 123},  {"000.05", 1},
+      {"000.04", 0},   {"050", 500},      {"9999.95", 100000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string text =
+        "001  R        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n"
+        "M2   R        " +
+        std::string(c.field) + "                00:00:00:00\n";
+    auto events = parseOk(text, 30, false, nullptr);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].speedTenths, c.tenths);
+    EXPECT_EQ(events[0].speedRate, 30u);
+  }
+}
