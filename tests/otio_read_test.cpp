@@ -642,3 +642,30 @@ TEST_F(OtioRead, AnEdlEventPastATimelinesLengthKeepsItsOwnFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tracks without a channel name take the next free channel of their kind,
+// each its own: two unnamed video tracks are V1 and V2 (beside a named V3),
+// two unnamed audio tracks A1 and A2, never merged onto one.
+TEST_F(OtioRead, UnnamedTracksOfOneKindTakeAChannelEach) {
+  ReadOutcome r = read(
+      timeline({track("", "Video", {clip("a", 0, 5)}), track("", "Video", {clip("b", 100, 5)}),
+                track("V3", "Video", {clip("c", 200, 5)}), track("", "Video", {clip("d", 300, 5)}),
+                track("dialogue", "Audio", {clip("e", 400, 5)}),
+                track("music", "Audio", {clip("f", 500, 5)})}));
+  ASSERT_EQ(r.result, 0u);
+  const struct {
+    unsigned slot;
+    unsigned src;
+  } want[] = {{0, 0}, {1, 100}, {2, 200}, {3, 300}, {32, 400}, {33, 500}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w.slot);
+    EXPECT_EQ(playsAt(space, w.slot, 0).substr(0, 4 + std::to_string(w.src).size()),
+              "src " + std::to_string(w.src));
+  }
+  EXPECT_EQ(playsAt(space, 0, 0).substr(0, 12), "src 0 name a");
+  EXPECT_EQ(playsAt(space, 1, 0).substr(0, 14), "src 100 name b");
+}
+
+}  // namespace
