@@ -1,6 +1,7 @@
 // Refused and failed calls release the space's lock: after each one another
 // thread takes the lock at once (a try-lock, so a lock left held fails the
-// test instead of hanging it), and the call gives its documented result.
+// test instead of hanging it), no file it opened stays open, and the call
+// gives its documented result.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,6 +37,11 @@ TCSMODE editRecord(unsigned command, unsigned flags) {
 }
 
 std::string tempPath(const char* name) { return ::testing::TempDir() + name; }
+
+size_t openDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
 
 const Refusal kRefusals[] = {
     {"reversed range",
@@ -134,6 +140,72 @@ const Refusal kRefusals[] = {
        return tcsWriteEdl(s, tempPath("no-such-dir/out.edl").c_str(), nullptr, nullptr);
      },
      0xFFFFFFFFu},
+    {"EDL read of a directory",
+     [](CTimeCodeSpace* s) {
+       return tcsReadEdl(s, ::testing::TempDir().c_str(), nullptr) == 0 ? 1u : 0u;
+     },
+     0u},
+    {"EDL export past two-digit hours",
+     [](CTimeCodeSpace* s) {
+       EDLOPTIONS o{};
+       o.format = TCS_EDL_FORMAT_CMX3600;
+       o.frameRate = 1;  // 100 hours are 360000 frames: clip b's source out is past them
+       CClip* found = nullptr;
+       tcsFindClip(s, TCS_RESULT_START, 0, &found, 32);
+       found->srcIn = 360000;
+       found->srcOut = 360400;
+       return tcsWriteEdl(s, tempPath("late.edl").c_str(), nullptr, &o);
+     },
+     TCSERR_BAD_RANGE},
+    {".otio read of a missing file",
+     [](CTimeCodeSpace* s) {
+       return tcsReadOtio(s, tempPath("no-such-list.otio").c_str(), nullptr) == 0 ? 1u : 0u;
+     },
+     0u},
+    {".otio read of a directory",
+     [](CTimeCodeSpace* s) {
+       return tcsReadOtio(s, ::testing::TempDir().c_str(), nullptr) == 0 ? 1u : 0u;
+     },
+     0u},
+    {".otio read of a file that is not JSON",
+     [](CTimeCodeSpace* s) {
+       const std::string path = tempPath("bad-list.otio");
+       std::ofstream(path) << "{\"OTIO_SCHEMA\": ";
+       const unsigned r = tcsReadOtio(s, path.c_str(), nullptr);
+       std::filesystem::remove(path);
+       return r;
+     },
+     TCSERR_BAD_PARAMETER},
+    {".otio read of a bad item",
+     [](CTimeCodeSpace* s) {
+       const std::string path = tempPath("bad-item.otio");
+       std::ofstream(path) << R"({"OTIO_SCHEMA": "Timeline.1", "tracks": {"OTIO_SCHEMA":
+           "Stack.1", "children": [{"OTIO_SCHEMA": "Track.1", "name": "V1", "kind": "Video",
+           "children": [{"OTIO_SCHEMA": "Clip.2", "name": "no range"}]}]}})";
+       const unsigned r = tcsReadOtio(s, path.c_str(), nullptr);
+       std::filesystem::remove(path);
+       return r;
+     },
+     TCSERR_BAD_PARAMETER},
+    {".otio read with bad options",
+     [](CTimeCodeSpace* s) {
+       TCSOTIOOPTIONS o{};
+       o.rate = 99;
+       return tcsReadOtio(s, tempPath("any.otio").c_str(), &o);
+     },
+     TCSERR_BAD_PARAMETER},
+    {".otio write to a directory that does not exist",
+     [](CTimeCodeSpace* s) {
+       return tcsWriteOtio(s, tempPath("no-such-dir/out.otio").c_str(), nullptr) == 0 ? 1u : 0u;
+     },
+     0u},
+    {".otio write of a clip before the start frame",
+     [](CTimeCodeSpace* s) {
+       TCSOTIOOPTIONS o{};
+       o.startFrame = 50;  // clip b starts at 0
+       return tcsWriteOtio(s, tempPath("early.otio").c_str(), &o) == 0 ? 1u : 0u;
+     },
+     0u},
 };
 
 class RefusalTest : public ::testing::TestWithParam<Refusal> {};
@@ -148,8 +220,10 @@ TEST_P(RefusalTest, LeavesTheLockFreeAndTheSpaceSound) {
   tcsAddClip(space, &b, 32);
   const std::string before = listOf(*space);
 
+  const size_t descriptors = openDescriptors();
   EXPECT_EQ(r.call(space), r.expected);
   EXPECT_TRUE(lockFreeForAnotherThread(space)) << "the lock is still held";
+  EXPECT_EQ(openDescriptors(), descriptors) << "a file was left open";
   EXPECT_EQ(checkSpaceInvariants(*space), "");
   if (r.listUnchanged) {
     EXPECT_EQ(listOf(*space), before) << "a refused call changed the space";
