@@ -2,15 +2,18 @@
 // platform's table fails in turn (and reads and writes move one byte).
 // A write leaves the old file or the whole new one and nothing beside it,
 // and says which; a read either succeeds as without the fault or fails with
-// one report and changes nothing.
+// one report and changes nothing. Neither leaves a file open or the space
+// locked.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "otio_fixtures.h"
 #include "support/error_capture.h"
 #include "support/file_faults.h"
+#include "support/lock_probe.h"
 
 using namespace otiotest;
 
@@ -29,6 +32,11 @@ const Fault kFaults[] = {
     {"short write", FileOp::WriteFile, true}, {"close", FileOp::CloseFile, false},
     {"rename", FileOp::RenameFile, false},    {"delete", FileOp::DeleteFile, false},
 };
+
+size_t openDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator()));
+}
 
 void plan(FileFaults& faults, const Fault& f, unsigned n) {
   if (f.shortMove)
@@ -67,6 +75,7 @@ TEST(OtioFileFaults, WriteLeavesTheOldFileOrTheWholeNewOne) {
     for (unsigned n = 1; n <= calls[fault.op]; ++n) {
       const std::string where = std::string(fault.name) + " #" + std::to_string(n);
       dir.Write("show.otio", "the old file\n");
+      const size_t descriptors = openDescriptors();
       unsigned result;
       ErrorCapture errors;
       {
@@ -74,6 +83,8 @@ TEST(OtioFileFaults, WriteLeavesTheOldFileOrTheWholeNewOne) {
         plan(faults, fault, n);
         result = tcsWriteOtio(space, target.c_str(), nullptr);
       }
+      EXPECT_EQ(openDescriptors(), descriptors) << where << ": a file was left open";
+      EXPECT_TRUE(lockFreeForAnotherThread(space)) << where << ": the lock is still held";
       const auto now = dir.Files();
       EXPECT_TRUE(now == before || now == after) << where << ": " << now.size() << " files";
       EXPECT_EQ(result == 0, now == after) << where << ": result " << result;
@@ -111,6 +122,7 @@ TEST(OtioFileFaults, ReadFailsWholeOrReadsAll) {
     for (unsigned n = 1; n <= calls[fault.op]; ++n) {
       const std::string where = std::string(fault.name) + " #" + std::to_string(n);
       CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+      const size_t descriptors = openDescriptors();
       unsigned result;
       ErrorCapture errors;
       {
@@ -118,6 +130,8 @@ TEST(OtioFileFaults, ReadFailsWholeOrReadsAll) {
         plan(faults, fault, n);
         result = tcsReadOtio(space, path.c_str(), nullptr);
       }
+      EXPECT_EQ(openDescriptors(), descriptors) << where << ": a file was left open";
+      EXPECT_TRUE(lockFreeForAnotherThread(space)) << where << ": the lock is still held";
       if (result == 0) {
         EXPECT_EQ(errors.Count(), 0u) << where;
         for (unsigned slot : {0u, 1u, 2u, 3u, 32u, 33u, 34u, 35u, 36u})
