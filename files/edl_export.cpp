@@ -55,9 +55,28 @@ TCSMODE walkCursor() {
   return m;
 }
 
+// The whole texts of the line being written, for those its buffers cut.
+struct LongTexts {
+  EDLLONGTEXTS whole{};
+  std::string extra;  // the kept lines, whole
+};
+
+// Copies `text` into a line buffer of `size` bytes; a text the buffer
+// cannot hold whole is also given whole in `whole` (and the line points to
+// the long texts).
+void putText(EDLLINE& line, LongTexts& texts, char* buffer, size_t size, const char* text,
+             const char* EDLLONGTEXTS::*whole) {
+  const size_t n = text ? strnlen(text, size) : 0;
+  if (n) std::memcpy(buffer, text, std::min(n, size - 1));
+  buffer[std::min(n, size - 1)] = '\0';
+  if (n < size) return;
+  texts.whole.*whole = text;
+  line.longTexts = &texts.whole;
+}
+
 // What the clip kept of the list it was read from, resolved for its
 // present cut: source points, speed, key and kept lines.
-void fillListFields(EDLLINE& line, const CClip& clip) {
+void fillListFields(EDLLINE& line, const CClip& clip, LongTexts& texts) {
   line.eventNumber = clip.edlEvent;
   line.hasListSource = clip.edlLength != 0;
   clip.GetListSource(&line.listSrcIn, &line.listSrcOut, &line.speedTc);
@@ -66,16 +85,18 @@ void fillListFields(EDLLINE& line, const CClip& clip) {
   line.keyKind = clip.edlKey;
   line.keyDuration = clip.edlKeyDuration;
   line.keySrcIn = clip.edlKeySrcIn + (clip.edlLength ? clip.srcIn - clip.edlSrcBase : 0);
-  std::string extra;
+  std::string& extra = texts.extra;
+  extra.clear();
   if (clip.edlKey) extra.append(clip.edlKeyReel ? clip.edlKeyReel : "").push_back('\n');
   line.longReel = clip.reel && std::strlen(clip.reel) >= sizeof line.reelBuf;
   if (line.longReel) extra.append(clip.reel).push_back('\n');
   if (clip.edlKept) extra.append(clip.edlKept);
-  clip.GetString(line.extraText, extra.c_str(), sizeof line.extraTextBuf - 1);
+  putText(line, texts, line.extraTextBuf, sizeof line.extraTextBuf, extra.c_str(),
+          &EDLLONGTEXTS::extraText);
 }
 
 // Describes the event of a walk step; `clip` is the clip it returned.
-void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
+void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip, LongTexts& texts) {
   line.srcIn = step.inPoint;
   line.srcOut = step.outPoint;
   line.recIn = step.position;
@@ -83,20 +104,26 @@ void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip) {
   line.videoMask = step.videoMask;
   line.audioMask = step.audioMask;
   line.thirdMask = step.thirdMask;
-  clip.GetString(line.nameText, clip.nameText, sizeof line.nameTextBuf - 1);
-  clip.GetString(line.reel, clip.reel, sizeof line.reelBuf - 1);
-  clip.GetString(line.clipName, clip.clipName, sizeof line.clipNameBuf - 1);
-  clip.GetString(line.comment, clip.comment, sizeof line.commentBuf - 1);
+  texts.whole = EDLLONGTEXTS{};
+  line.longTexts = nullptr;
+  putText(line, texts, line.nameTextBuf, sizeof line.nameTextBuf, clip.nameText,
+          &EDLLONGTEXTS::nameText);
+  putText(line, texts, line.reelBuf, sizeof line.reelBuf, clip.reel, &EDLLONGTEXTS::reel);
+  putText(line, texts, line.clipNameBuf, sizeof line.clipNameBuf, clip.clipName,
+          &EDLLONGTEXTS::clipName);
+  putText(line, texts, line.commentBuf, sizeof line.commentBuf, clip.comment,
+          &EDLLONGTEXTS::comment);
   line.effectType = clip.effectType;
   line.effectDuration = clip.effectDuration;
   // The letter follows the name, not the code: a named dissolve is a "W".
   line.transition = clip.effectName[0] ? 'W' : 'C';
-  fillListFields(line, clip);
+  fillListFields(line, clip, texts);
 }
 
 // Writes the events of `walk`, whose lock the caller holds; false when the
 // writer failed a line.
 bool writeInOrder(InOrderWalk& walk, EDLHANDLE h, EDLLINE& line) {
+  LongTexts texts;
   TCSMODE step;
   step.thirdMask = 0;
   WalkEvent event;
@@ -107,7 +134,7 @@ bool writeInOrder(InOrderWalk& walk, EDLHANDLE h, EDLLINE& line) {
     step.outPoint = event.outPoint;
     step.videoMask = event.videoMask;
     step.audioMask = event.audioMask;
-    fillLine(line, step, *event.clip);
+    fillLine(line, step, *event.clip, texts);
     written = edlWriteLine(h, &line) == 0;
   }
   if (written) walk.Finish();
@@ -127,6 +154,7 @@ bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
     InOrderWalk walk(space);
     if (walk.plain()) return writeInOrder(walk, h, line);
   }
+  LongTexts texts;
   CClip clip;
   clip.ClearClip();
   TCSMODE cursor = walkCursor();
@@ -134,7 +162,7 @@ bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
   for (;;) {
     step = cursor;
     if (tcsFindNextClip(space, &step, true, &clip) == TCS_NOT_FOUND) return true;
-    fillLine(line, step, clip);
+    fillLine(line, step, clip, texts);
     if (edlWriteLine(h, &line) != 0) return false;
     // Move the cursor onto the event just written, keeping its done masks.
     // The same step on the cursor would find the same event (only the masks

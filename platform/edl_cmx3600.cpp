@@ -301,9 +301,17 @@ struct KeptLines {
   std::vector<std::string_view> before, after;
 };
 
+// A text of the line: the whole one when the line gives it beside the
+// buffer (EDLLINE.longTexts), else what the buffer holds.
+std::string_view lineText(const EDLLINE& line, const char* EDLLONGTEXTS::*whole, const char* buffer,
+                          size_t max) {
+  if (line.longTexts && line.longTexts->*whole) return line.longTexts->*whole;
+  return boundedText(buffer, max);
+}
+
 KeptLines keptLines(const EDLLINE& line) {
   KeptLines k;
-  std::string_view text = boundedText(line.extraText, kExtraMax);
+  std::string_view text = lineText(line, &EDLLONGTEXTS::extraText, line.extraText, kExtraMax);
   // A buffer filled to the end may hold a line cut short: it is left out.
   if (text.size() == kExtraMax && text.back() != '\n') text = text.substr(0, text.rfind('\n') + 1);
   bool keyReel = line.keyKind != 0, reel = line.longReel != 0;
@@ -343,14 +351,15 @@ std::string hexWord(unsigned v) {
 // then what the standard fields could not hold exactly.
 // The clip's reel: the whole one when the line record's buffer cut it.
 std::string_view lineReel(const EDLLINE& line, const KeptLines& kept) {
+  if (line.longTexts && line.longTexts->reel) return line.longTexts->reel;
   return line.longReel && !kept.reel.empty() ? kept.reel : boundedText(line.reel, kReelMax);
 }
 
 void emitComments(CmxWriter& w, const EDLLINE& line, const FieldEvent& f, std::string_view name,
                   const LastEvent* outgoing, bool isTransition, const KeptLines& kept) {
   std::string_view reel = lineReel(line, kept);
-  std::string_view comment = boundedText(line.comment, kCommentMax);
-  std::string_view shortName = boundedText(line.clipName, kClipNameMax);
+  std::string_view comment = lineText(line, &EDLLONGTEXTS::comment, line.comment, kCommentMax);
+  std::string_view shortName = lineText(line, &EDLLONGTEXTS::clipName, line.clipName, kClipNameMax);
   const std::string reelText = reelField(reel, w.reelWidth);
   bool withNames = !(line.optionWord & TCS_EDL_NO_CLIP_NAME);
   if (withNames) {
@@ -361,8 +370,14 @@ void emitComments(CmxWriter& w, const EDLLINE& line, const FieldEvent& f, std::s
       emitComment(w, kEdlFromClipName, name);
     }
   }
+  // One comment line per line of the comment; the reader joins them.
   if (!comment.empty() && !(line.optionWord & TCS_EDL_NO_COMMENT))
-    emitComment(w, kEdlComment, comment);
+    for (std::string_view rest = comment;;) {
+      const size_t end = rest.find('\n');
+      emitComment(w, kEdlComment, rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end + 1);
+    }
   if (withNames && !shortName.empty()) emitComment(w, kEdlTcsShortName, shortName);
   const bool blackFade = reelText == kEdlBlackReel && isTransition;
   if (!reel.empty() &&
@@ -402,7 +417,8 @@ void writeFieldEvent(CmxWriter& w, const EDLLINE& line, const FieldEvent& f,
                      const KeptLines& kept) {
   w.eventNumber = nextEventNumber(w, line, f.first);
   std::string_view reel = lineReel(line, kept);
-  std::string_view name = trimRight(boundedText(line.nameText, kNameMax));
+  std::string_view name =
+      trimRight(lineText(line, &EDLLONGTEXTS::nameText, line.nameText, kNameMax));
   const std::string reelText = reelField(reel, w.reelWidth);
   const unsigned srcIn = line.hasListSource ? line.listSrcIn : line.srcIn;
   const unsigned srcOut = line.hasListSource ? line.listSrcOut : line.srcOut;

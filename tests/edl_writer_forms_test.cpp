@@ -248,3 +248,66 @@ TEST_F(EdlWriterForms, EveryFrameKindMustFitTwoDigitHours) {
     }
   }
 }
+
+// Texts of any length reach the list whole and read back whole, through an
+// EDL and through an .otio file: a name, reel, short name, comment and key
+// reel longer than the line record's buffers, 100 kept lines and a kept
+// line of 5,000 characters.
+TEST_F(EdlWriterForms, LongTextsAndManyKeptLinesAreWrittenWhole) {
+  std::string name = "N";
+  while (name.size() < 10000) name += " take " + std::to_string(name.size());
+  const std::string reel = "REEL_" + std::string(295, 'r');
+  const std::string shortName = "SHORT_NAME_OF_FORTY_CHARACTERS_123456789";
+  std::string comment;
+  for (int i = 0; i < 60; ++i) comment += (i ? "\n" : "") + std::string(100, 'a' + i % 26);
+  std::string kept;
+  for (int i = 0; i < 100; ++i) kept += "* LOC: 01:00:00:00 RED marker " + std::to_string(i) + "\n";
+  kept += "* " + std::string(5000, 'k') + "\n";
+  const std::string keyReel = "KEY_" + std::string(200, 'y');
+  CClip c;
+  c.start = 0;
+  c.length = 30;
+  c.srcIn = 100;
+  c.srcOut = 130;
+  c.SetName(name.c_str());
+  c.SetReel(reel.c_str());
+  c.SetClipName(shortName.c_str());
+  c.SetComment(comment.c_str());
+  c.SetEdlKept(kept.c_str());
+  c.edlKey = 'K';
+  c.edlKeySrcIn = 500;
+  c.SetEdlKeyReel(keyReel.c_str());
+  ASSERT_EQ(tcsAddClip(space_, &c, 0), 0u);
+
+  auto expectWhole = [&](CTimeCodeSpace* back, const char* via) {
+    SCOPED_TRACE(via);
+    CClip* r = nullptr;
+    ASSERT_NE(tcsFindClip(back, TCS_RESULT_START, 0, &r, 0), TCS_NOT_FOUND);
+    EXPECT_EQ(std::string(r->nameText ? r->nameText : ""), name);
+    EXPECT_EQ(std::string(r->reel ? r->reel : ""), reel);
+    EXPECT_EQ(std::string(r->clipName ? r->clipName : ""), shortName);
+    EXPECT_EQ(std::string(r->comment ? r->comment : ""), comment);
+    EXPECT_EQ(std::string(r->edlKept ? r->edlKept : ""), kept);
+    EXPECT_EQ(std::string(r->edlKeyReel ? r->edlKeyReel : ""), keyReel);
+  };
+  for (unsigned width : {8u, 128u}) {
+    EDLOPTIONS o = options();
+    o.reelWidth = width;
+    ErrorCapture errors;
+    const std::string text = write(o);
+    EXPECT_EQ(errors.Count(), 0u);
+    EXPECT_NE(text.find("* FROM CLIP NAME: " + name + "\n"), std::string::npos);
+    EXPECT_NE(text.find("* " + std::string(5000, 'k') + "\n"), std::string::npos);
+    CTimeCodeSpace* back = tcsOpen(nullptr, nullptr, nullptr);
+    ASSERT_EQ(tcsReadEdl(back, path_.c_str(), &o), 0u);
+    expectWhole(back, width == 8 ? "EDL, 8 columns" : "EDL, 128 columns");
+    tcsClose(back);
+  }
+  const std::string otio = path_.string() + ".otio";
+  ASSERT_EQ(tcsWriteOtio(space_, otio.c_str(), nullptr), 0u);
+  CTimeCodeSpace* back = tcsOpen(nullptr, nullptr, nullptr);
+  ASSERT_EQ(tcsReadOtio(back, otio.c_str(), nullptr), 0u);
+  expectWhole(back, ".otio");
+  tcsClose(back);
+  fs::remove(otio);
+}

@@ -236,9 +236,14 @@ TEST_F(EdlWriterTest, ReservedAndUnsafeReelsAreKeptInAComment) {
   }
 }
 
-TEST_F(EdlWriterTest, ControlCharactersInTextsBecomeSpaces) {
-  std::string text = writeText({{0, 0, 10, 1, 0, "R", "two\nlines", "a\r\nb"}});
-  EXPECT_NE(text.find("* FROM CLIP NAME: two lines\n* COMMENT: a  b\n"), std::string::npos) << text;
+// A line break in a name becomes a blank; a comment of several lines is
+// one comment line each (the reader joins them again).
+TEST_F(EdlWriterTest, ControlCharactersInTextsBecomeSpacesAndCommentLinesStayLines) {
+  std::string text = writeText({{0, 0, 10, 1, 0, "R", "two\nlines", "a\r\nb\tc\n\nd"}});
+  EXPECT_NE(text.find("* FROM CLIP NAME: two lines\n* COMMENT: a\n* COMMENT: b c\n* COMMENT:\n"
+                      "* COMMENT: d\n"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(EdlWriterTest, EventNumbersWrapAfter999) {

@@ -166,6 +166,16 @@ typedef struct QCLIP {
   unsigned char reserved4[84]; /**< clip library's bytes 104-187 */
 } QCLIP;
 
+/** The whole texts of an EDL event whose line record's buffers cut them;
+ *  each is null when its buffer holds the whole text. */
+typedef struct EDLLONGTEXTS {
+  const char* clipName;  /**< short clip name */
+  const char* nameText;  /**< clip name */
+  const char* comment;   /**< comment */
+  const char* reel;      /**< reel */
+  const char* extraText; /**< kept lines, as EDLLINE.extraText holds them */
+} EDLLONGTEXTS;
+
 /** One EDL event as the EDL writer receives it (13580 bytes): the QCLIP
  *  layout up to byte 167, then the line's own words and its text buffers,
  *  to which the string pointers point. */
@@ -189,18 +199,23 @@ typedef struct EDLLINE {
   uint32_t effectDuration;     /**< transition length */
   /* What the clip kept from an EDL it was read from (CClip's edl* fields),
    * resolved for this event; all zero for a clip from no list. */
-  uint32_t eventNumber;        /**< the list's event number; 0 when none */
-  uint32_t hasListSource;      /**< nonzero: the event line shows listSrcIn/Out */
-  uint32_t listSrcIn;          /**< source in as the list gives it */
-  uint32_t listSrcOut;         /**< source out as the list gives it */
-  int32_t speedTenths;         /**< "M2" speed in tenths of a frame per second */
-  uint32_t speedRate;          /**< frame rate of speedTenths; 0: no "M2" line */
-  uint32_t speedTc;            /**< source frame of the "M2" line */
-  uint32_t keyKind;            /**< 'K' key in, 'O' key out ("KO"), 0: no key */
-  uint32_t keyDuration;        /**< length of the key's fade */
-  uint32_t keySrcIn;           /**< the key foreground's source in */
-  uint32_t longReel;           /**< nonzero: the reel is longer than reelBuf holds */
-  unsigned char reserved4[20]; /**< zero */
+  uint32_t eventNumber;   /**< the list's event number; 0 when none */
+  uint32_t hasListSource; /**< nonzero: the event line shows listSrcIn/Out */
+  uint32_t listSrcIn;     /**< source in as the list gives it */
+  uint32_t listSrcOut;    /**< source out as the list gives it */
+  int32_t speedTenths;    /**< "M2" speed in tenths of a frame per second */
+  uint32_t speedRate;     /**< frame rate of speedTenths; 0: no "M2" line */
+  uint32_t speedTc;       /**< source frame of the "M2" line */
+  uint32_t keyKind;       /**< 'K' key in, 'O' key out ("KO"), 0: no key */
+  uint32_t keyDuration;   /**< length of the key's fade */
+  uint32_t keySrcIn;      /**< the key foreground's source in */
+  uint32_t longReel;      /**< nonzero: the reel is longer than reelBuf holds */
+  /** Null, or the whole texts of those the buffers below hold only in part
+   *  (tcsWriteEdl sets it for texts longer than their buffer). A writer that
+   *  ignores it writes the buffers' shortened texts; the default writer
+   *  writes the whole ones. */
+  const struct EDLLONGTEXTS* longTexts;
+  unsigned char reserved4[12]; /**< zero */
   uint32_t lineConst;          /**< 65520 in every line */
   uint32_t optionWord;         /**< the options record's optionWord */
   /** -> extraTextBuf: the lines the clip kept from its list (CClip::edlKept),
@@ -245,7 +260,8 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, effectDuration) == 100, "EDLLINE.effectDurat
 TCS_STATIC_ASSERT(offsetof(EDLLINE, eventNumber) == 104, "EDLLINE.eventNumber");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, keySrcIn) == 140, "EDLLINE.keySrcIn");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, longReel) == 144, "EDLLINE.longReel");
-TCS_STATIC_ASSERT(offsetof(EDLLINE, reserved4) == 148, "EDLLINE.reserved4");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, longTexts) == 148, "EDLLINE.longTexts");
+TCS_STATIC_ASSERT(offsetof(EDLLINE, reserved4) == 156, "EDLLINE.reserved4");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, lineConst) == 168, "EDLLINE.lineConst");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, optionWord) == 172, "EDLLINE.optionWord");
 TCS_STATIC_ASSERT(offsetof(EDLLINE, extraText) == 176, "EDLLINE.extraText");
