@@ -499,6 +499,9 @@ bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
   try {
     forEachLine(body, [&](std::string_view line, unsigned n) {
       lineNumber = n;
+      // A NUL byte would end the text that holds it when laid.
+      if (const size_t nul = line.find('\0'); nul != std::string_view::npos)
+        fail("NUL byte at column " + std::to_string(nul + 1));
       parser.parseLine(line, n);
     });
   } catch (const ParseFailure& f) {

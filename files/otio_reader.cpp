@@ -490,6 +490,7 @@ PendingTransition TimelineReader::readTransition(const Json& t, const std::strin
     note(where, "transition '" + type + "' read as a dissolve");
   }
   p.name = metaString(t, "tcspace", "effect_name").value_or("");
+  if (p.name.find('\0') != std::string::npos) fail(where, "NUL character in the effect name");
   return p;
 }
 
@@ -760,6 +761,14 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
   c.effectDuration =
       static_cast<unsigned>(metaNumber(clip, "tcspace", "effect_duration").value_or(0));
 
+  // A NUL character would end the text that holds it when laid.
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"name", &c.name},          {"reel", &c.reel},       {"comment", &c.comment},
+      {"clip name", &c.clipName}, {"kept lines", &c.kept}, {"key reel", &c.keyReel}};
+  for (const auto& [what, text] : texts)
+    if (text->find('\0') != std::string::npos)
+      fail(where, std::string("NUL character in the ") + what);
+
   // The material's frames: the media reference's available range, else
   // the frames up to the clip's last. A span longer than a space holds
   // would be reset (wrapped) when the clip is laid: the clip's own frames
@@ -779,6 +788,13 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
     }
   }
 
+  // A clip of no frames (also one that rounds to none at the rate) lays
+  // nothing.
+  if (duration == 0) {
+    note(where, "clip of no frames skipped");
+    if (transition) note(transition->where, "transition into a clip of no frames ignored");
+    return duration;
+  }
   // Place it, cut to the window of the compositions holding it.
   int64_t begin = frame.shift + at, end = begin + duration;
   int64_t shownBegin = std::max(begin, frame.lo), shownEnd = std::min(end, frame.hi);
