@@ -152,6 +152,89 @@ class NotesTest(unittest.TestCase):
             self.assertFalse(os.path.exists(out))
 
 
+def write(path, text, mode="w"):
+    with open(path, mode, **({} if "b" in mode else {"encoding": "utf-8", "newline": ""})) as f:
+        f.write(text)
+
+
+def otio_clip_at(source, rate):
+    rt = lambda v: {"OTIO_SCHEMA": "RationalTime.1", "rate": rate, "value": v}
+    clip = {"OTIO_SCHEMA": "Clip.2", "name": "far",
+            "source_range": {"OTIO_SCHEMA": "TimeRange.1", "start_time": rt(source),
+                             "duration": rt(10)}}
+    track = {"OTIO_SCHEMA": "Track.1", "name": "V1", "kind": "Video", "children": [clip]}
+    return json.dumps({"OTIO_SCHEMA": "Timeline.1", "name": "far",
+                       "tracks": {"OTIO_SCHEMA": "Stack.1", "children": [track]}})
+
+
+class NothingLostTest(TempDirTest):
+    """Nothing a list holds is cut, dropped or written as another value without a word."""
+
+    HEADER = "TITLE: LONG TEXTS\nFCM: NON-DROP FRAME\n\n"
+    EVENT = "001  R        V     C        01:00:00:00 01:00:01:00 01:00:00:00 01:00:01:00\n"
+
+    def test_a_source_past_two_digit_hours_refuses_the_export_at_every_rate(self):
+        rates = [("24", 24), ("25", 25), ("29.97", 30000 / 1001), ("30", 30), ("50", 50),
+                 ("60", 60)]
+        for fps, rate in rates:
+            with self.subTest(fps=fps):
+                src, out = self.path("far.otio"), self.path("far.edl")
+                write(src, otio_clip_at(50000000, rate))
+                r = run("convert", "--fps", fps, src, out)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn("cannot be written with two-digit hours", r.stderr)
+                self.assertFalse(os.path.exists(out))
+        src, out = self.path("one.edl"), self.path("slipped.edl")
+        write(src, self.HEADER + self.EVENT)
+        r = run("edit", src, "-o", out, "slip", "01:00:00:10", "99999999")
+        self.assertNotEqual(r.returncode, 0, r.stdout)
+        self.assertIn("two-digit hours", r.stderr)
+        self.assertFalse(os.path.exists(out))
+
+    def test_long_texts_and_many_kept_lines_come_back_whole(self):
+        name = "take " + "n" * 10000
+        reel = "REEL_" + "r" * 300
+        locs = ["* LOC: 01:00:00:%02d RED marker %d" % (i % 30, i) for i in range(100)]
+        long_line = "* " + "c" * 5000
+        comment = ["* COMMENT: " + "m" * 6000, "* COMMENT: second line"]
+        src = self.path("long.edl")
+        write(src, self.HEADER + self.EVENT.replace("R       ", "R0001   ") +
+              "\n".join(["* FROM CLIP NAME: " + name, *comment, "* TCS REEL: " + reel,
+                         *locs, long_line]) + "\n")
+        direct, otio, back = self.path("direct.edl"), self.path("via.otio"), self.path("back.edl")
+        for args in [("convert", src, direct), ("convert", src, otio), ("convert", otio, back)]:
+            r = run(*args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stderr, "")
+        for out in [direct, back]:
+            with self.subTest(out=os.path.basename(out)):
+                text = read(out)
+                for line in ["* FROM CLIP NAME: " + name, *comment, "* TCS REEL: " + reel,
+                             *locs, long_line]:
+                    self.assertIn("\n" + line + "\n", text, line[:40])
+
+    def test_a_title_longer_than_the_options_hold_is_shortened_with_a_note(self):
+        title = "T" * 250 + "\u00e9" * 10  # 270 bytes; the cut falls inside a character
+        src = self.path("titled.edl")
+        write(src, "TITLE: " + title + "\nFCM: NON-DROP FRAME\n\n" + self.EVENT)
+        for out in [self.path("out.edl"), self.path("out.otio")]:
+            with self.subTest(out=os.path.basename(out)):
+                r = run("convert", src, out)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(out + ": note: title of 270 bytes shortened to its first 254",
+                              r.stderr)
+                self.assertIn(title[:252], read(out))
+                self.assertNotIn(title[:253], read(out))
+
+    def test_a_nul_in_a_text_is_refused_with_its_place(self):
+        src, out = self.path("nul.edl"), self.path("out.edl")
+        write(src, (self.HEADER + self.EVENT + "* FROM CLIP NAME: take\0 2\n").encode(), "wb")
+        r = run("convert", src, out)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("nul.edl:5: NUL byte at column 23", r.stderr)
+        self.assertFalse(os.path.exists(out))
+
+
 if __name__ == "__main__":
     TCS, DATA = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0], "-v", *sys.argv[3:]])

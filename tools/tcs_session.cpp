@@ -41,6 +41,7 @@ unsigned eventNumberOf(const CClip& clip) { return clip.edlEvent; }
 
 void TimelineEvent::takeTextsOf(const CClip& clip) {
   event = eventNumberOf(clip);
+  name = clip.nameText ? clip.nameText : "";
   reel = clip.reel ? clip.reel : "";
   clipName = clip.clipName ? clip.clipName : "";
   comment = clip.comment ? clip.comment : "";
@@ -357,8 +358,6 @@ TimelineEvent eventOf(const CClip& w, ChannelMasks channels) {
   ev.srcOut = w.srcIn + w.length;
   ev.recOut = w.start + w.length;
   ev.channels = channels;
-  // The walk's record holds at most 4096 bytes of the name.
-  if (w.nameText) ev.name.assign(w.nameText, strnlen(w.nameText, 4096));
   ev.takeTextsOf(w);
   return ev;
 }
@@ -391,7 +390,6 @@ std::vector<TimelineEvent> Session::events() const {
       ev.srcOut = step.outPoint;
       ev.recOut = step.position + (step.outPoint - step.inPoint);
       ev.channels = {step.videoMask, step.audioMask};
-      ev.name = step.text;
       ev.takeTextsOf(clip);
       out.push_back(std::move(ev));
     }
@@ -445,6 +443,22 @@ bool writeThroughTemp(const std::string& path, Write&& write) {
 
 }  // namespace
 
+namespace {
+
+// The title as the options records hold it: at most 255 bytes, cut before
+// a character; a longer title is shortened with a note saying so.
+std::string optionsTitle(const std::string& title, const std::string& path) {
+  constexpr size_t kMax = 255;
+  if (title.size() <= kMax) return title;
+  size_t n = kMax;
+  while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
+  std::cerr << path << ": note: title of " << title.size() << " bytes shortened to its first " << n
+            << " (the longest the writer's options hold)\n";
+  return title.substr(0, n);
+}
+
+}  // namespace
+
 void Session::writeList(const std::string& path, ListFormat format, const EdlLayout& layout) {
   if (format == ListFormat::Otio)
     writeOtio(path);
@@ -462,7 +476,7 @@ void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
   options.videoTrack = layout.videoTrack;
   // One state of the timeline, even if a host shares the space.
   options.optionWord = TCS_EDL_SNAPSHOT;
-  std::snprintf(options.title, sizeof options.title, "%s", title_.c_str());
+  std::snprintf(options.title, sizeof options.title, "%s", optionsTitle(title_, path).c_str());
   const bool written = writeThroughTemp(path, [&](const char* temp) {
     return tcsWriteEdl(space_, temp, nullptr, &options) == 0 && reports_.empty();
   });
@@ -479,7 +493,7 @@ void Session::writeOtio(const std::string& path) {
   // The timeline starts where the first clip does, as a list's record
   // timecodes start.
   options.flags = TCS_OTIO_START_AT_FIRST;
-  std::snprintf(options.name, sizeof options.name, "%s", title_.c_str());
+  std::snprintf(options.name, sizeof options.name, "%s", optionsTitle(title_, path).c_str());
   const bool written = writeThroughTemp(path, [&](const char* temp) {
     return tcsWriteOtio(space_, temp, &options) == 0 && reports_.empty();
   });

@@ -90,7 +90,7 @@ struct TimelineEvent {
 
   bool isTransition() const { return !effectName.empty(); }
   bool isDissolve() const { return isTransition() && effectType == 0; }
-  // Takes the event number, reel, short name, comment and transition from
+  // Takes the event number, name, reel, short name, comment and transition from
   // `clip`.
   void takeTextsOf(const CClip& clip);
 };

@@ -160,7 +160,6 @@ TimelineEvent eventOf(const CClip& clip, unsigned channel) {
     ev.channels.video = 1u << channel;
   else
     ev.channels.audio = 1u << (channel - kVideoChannels);
-  ev.name = clip.nameText ? clip.nameText : "";
   ev.takeTextsOf(clip);
   return ev;
 }
