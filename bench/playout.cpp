@@ -434,15 +434,28 @@ std::string FormatNs(double ns) {
 
 Result RunScenario(const Scenario& scenario, long n, double seconds) {
   Model model(n);
-  CTimeCodeSpace* space = BuildSpace(model);
-  const WorkerCall call = scenario.prepare(space, model);
-
   Result result;
   result.latencyNs.reserve(static_cast<std::size_t>(seconds * 1000 * 2) + 16);
-  std::atomic<bool> stopWorker{false}, stopLookups{false};
+  std::atomic<bool> ready{false}, go{false}, stopWorker{false}, stopLookups{false};
+  CTimeCodeSpace* space = nullptr;
+  // The worker builds the space itself: glibc's allocator gives each thread
+  // its own arena, and a clip freed by an overwrite goes back to the arena
+  // it came from. Built on another thread, the clips a read or an overwrite
+  // lays could not reuse the memory of those they replace (a read of
+  // 8 x 10^5 events into the same space then needs twice the space).
+  std::thread worker([&] {
+    space = BuildSpace(model);
+    const WorkerCall work = scenario.prepare(space, model);
+    ready = true;
+    ready.notify_all();
+    go.wait(false);
+    WorkerLoop(work, scenario.pause, stopWorker, result);
+  });
+  ready.wait(false);
   const auto t0 = Clock::now();
   std::thread lookups([&] { LookupLoop(space, model, stopLookups, result); });
-  std::thread worker([&] { WorkerLoop(call, scenario.pause, stopWorker, result); });
+  go = true;
+  go.notify_all();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   stopWorker = true;
   worker.join();  // the worker's call in flight ends first; lookups go on meanwhile
