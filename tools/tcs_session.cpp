@@ -364,11 +364,13 @@ TimelineEvent eventOf(const CClip& w, ChannelMasks channels) {
 
 }  // namespace
 
-std::vector<TimelineEvent> Session::events() const {
+std::vector<TimelineEvent> Session::events() const { return walkEvents(space_); }
+
+std::vector<TimelineEvent> walkEvents(CTimeCodeSpace* space) {
   std::vector<TimelineEvent> out;
   // On plain channels the library's walk through each channel's entries in
   // order gives the stepped walk's events without a search per event.
-  InOrderWalk inOrder(space_);
+  InOrderWalk inOrder(space);
   if (inOrder.plain()) {
     WalkEvent event;
     while (inOrder.Next(event))
@@ -383,7 +385,7 @@ std::vector<TimelineEvent> Session::events() const {
   CClip clip;
   do {
     TCSMODE step = cursor;
-    if (tcsFindNextClip(space_, &step, true, &clip) != TCS_NOT_FOUND) {
+    if (tcsFindNextClip(space, &step, true, &clip) != TCS_NOT_FOUND) {
       TimelineEvent ev;
       ev.recIn = step.position;
       ev.srcIn = step.inPoint;
@@ -393,7 +395,7 @@ std::vector<TimelineEvent> Session::events() const {
       ev.takeTextsOf(clip);
       out.push_back(std::move(ev));
     }
-    if (tcsFindNextClip(space_, &cursor, false, nullptr) != TCS_NOT_FOUND) {
+    if (tcsFindNextClip(space, &cursor, false, nullptr) != TCS_NOT_FOUND) {
       // Limit the next step to this event's frame, as the EDL export does:
       // later starts then come from a second pass, which frees the channels
       // already returned, so the next clip of a short clip's channel is not
@@ -403,6 +405,52 @@ std::vector<TimelineEvent> Session::events() const {
     }
   } while (cursor.position != 0xFFFFFFFFu);
   return out;
+}
+
+namespace {
+
+unsigned searchFlags(const std::string& find) {
+  unsigned direction = 0;
+  if (find == "nearest")
+    direction = TCS_FIND_NEAREST;
+  else if (find == "prev")
+    direction = TCS_FIND_PREV;
+  else if (find == "next")
+    direction = TCS_FIND_NEXT;
+  return direction | TCS_RESULT_START;
+}
+
+// The library's prev and next searches fall back to a clip on the other
+// side of the frame when there is none on the asked side; such a clip is
+// not an answer.
+bool onSearchedSide(const CClip& clip, unsigned tc, const std::string& find) {
+  if (find == "prev") return clip.start <= tc;
+  if (find == "next") return clip.start + clip.length > tc;
+  return true;
+}
+
+}  // namespace
+
+ClipAt clipAt(CTimeCodeSpace* space, unsigned tc, unsigned channel, const std::string& find) {
+  ClipAt at;
+  const unsigned slot = channelSlot(channel);
+  CClip* found = nullptr;
+  const unsigned r = tcsFindClip(space, searchFlags(find), tc, &found, slot);
+  at.found = r != TCS_NOT_FOUND && found && onSearchedSide(*found, tc, find);
+  if (!at.found) return at;
+  CClip* covering = nullptr;
+  const unsigned translated = tcsTranslate(space, 0, tc, &covering, slot);
+  at.covers = translated != TCS_NOT_FOUND && covering == found;
+  // A clip with a speed change (an "M2" line) shows its source at that
+  // speed; the library's translation counts one source frame per frame.
+  at.sourceFrame = at.covers && found->edlSpeedRate != 0 ? found->SourceFrameAt(tc) : translated;
+  ChannelMasks masks;
+  if (channel < kVideoChannels)
+    masks.video = 1u << channel;
+  else
+    masks.audio = 1u << (channel - kVideoChannels);
+  at.clip = eventOf(*found, masks);
+  return at;
 }
 
 void Session::setMode(TCSMODE& mode, std::string_view what) {

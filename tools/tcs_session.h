@@ -99,6 +99,21 @@ struct TimelineEvent {
 // clip not read from a list.
 unsigned eventNumberOf(const CClip& clip);
 
+// The events of the whole timeline of `space` in walk order. Nothing may
+// edit the space meanwhile.
+std::vector<TimelineEvent> walkEvents(CTimeCodeSpace* space);
+
+// What plays at frame `tc` of walk channel `channel` (index 0-19), as
+// `tcs at` finds it. `find` is exact, nearest, prev or next: what to find
+// when no clip covers the frame. Nothing may edit the space meanwhile.
+struct ClipAt {
+  bool found = false;        // a clip was found (on the asked side, for prev and next)
+  bool covers = false;       // it covers the frame
+  unsigned sourceFrame = 0;  // with covers: the source frame shown, at the clip's speed
+  TimelineEvent clip;        // the clip found, as an event of `channel`
+};
+ClipAt clipAt(CTimeCodeSpace* space, unsigned tc, unsigned channel, const std::string& find);
+
 // How a written list is laid out: the reel column width (8, 32 or 128) and
 // the video channel it holds (0: all of them).
 struct EdlLayout {

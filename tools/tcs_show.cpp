@@ -139,40 +139,6 @@ int runShow(const ShowRequest& req, std::ostream& out) {
 
 namespace {
 
-unsigned searchFlags(const std::string& find) {
-  unsigned direction = 0;
-  if (find == "nearest")
-    direction = TCS_FIND_NEAREST;
-  else if (find == "prev")
-    direction = TCS_FIND_PREV;
-  else if (find == "next")
-    direction = TCS_FIND_NEXT;
-  return direction | TCS_RESULT_START;
-}
-
-TimelineEvent eventOf(const CClip& clip, unsigned channel) {
-  TimelineEvent ev;
-  ev.recIn = clip.start;
-  ev.recOut = clip.start + clip.length;
-  ev.srcIn = clip.srcIn;
-  ev.srcOut = clip.srcIn + clip.length;
-  if (channel < kVideoChannels)
-    ev.channels.video = 1u << channel;
-  else
-    ev.channels.audio = 1u << (channel - kVideoChannels);
-  ev.takeTextsOf(clip);
-  return ev;
-}
-
-// The library's prev and next searches fall back to a clip on the other
-// side of the frame when there is none on the asked side; such a clip is
-// not an answer.
-bool onSearchedSide(const CClip& clip, unsigned tc, const std::string& find) {
-  if (find == "prev") return clip.start <= tc;
-  if (find == "next") return clip.start + clip.length > tc;
-  return true;
-}
-
 std::string missText(const std::string& find) {
   if (find == "prev") return "no clip before this frame";
   if (find == "next") return "no clip after this frame";
@@ -190,19 +156,9 @@ int runAt(const AtRequest& req, std::ostream& out) {
   session.load(req.file, req.strict);
   const TimecodeMode& mode = session.mode();
   const unsigned tc = parseTimecode(req.timecode, mode, "timecode");
-  const unsigned slot = channelSlot(channel);
-
-  CClip* found = nullptr;
-  const unsigned r = tcsFindClip(session.space(), searchFlags(req.find), tc, &found, slot);
-  const bool hasClip = r != TCS_NOT_FOUND && found && onSearchedSide(*found, tc, req.find);
-  CClip* covering = nullptr;
-  const unsigned translated =
-      hasClip ? tcsTranslate(session.space(), 0, tc, &covering, slot) : TCS_NOT_FOUND;
-  const bool covers = translated != TCS_NOT_FOUND && covering == found;
-  // A clip with a speed change (an "M2" line) shows its source at that
-  // speed; the library's translation counts one source frame per frame.
-  const unsigned source =
-      covers && found->edlSpeedRate != 0 ? found->SourceFrameAt(tc) : translated;
+  const ClipAt at = clipAt(session.space(), tc, channel, req.find);
+  const bool hasClip = at.found, covers = at.covers;
+  const unsigned source = at.sourceFrame;
 
   if (req.json) {
     out << "{\"channel\": " << jsonString(channelName(channel))
@@ -211,7 +167,7 @@ int runAt(const AtRequest& req, std::ostream& out) {
         << ", \"found\": " << (hasClip ? "true" : "false");
     if (hasClip) {
       out << ", \"covers\": " << (covers ? "true" : "false") << ", \"clip\": {"
-          << clipJsonMembers(eventOf(*found, channel), mode) << "}";
+          << clipJsonMembers(at.clip, mode) << "}";
       if (covers)
         out << ", \"sourceFrame\": " << jsonString(formatTimecode(source, mode))
             << ", \"sourceFrameNumber\": " << source;
@@ -224,7 +180,7 @@ int runAt(const AtRequest& req, std::ostream& out) {
     out << missText(req.find) << "\n";
     return kExitOk;
   }
-  const TimelineEvent ev = eventOf(*found, channel);
+  const TimelineEvent& ev = at.clip;
   out << (ev.name.empty() ? "(unnamed clip)" : "\"" + ev.name + "\"") << "\n"
       << "  record      " << formatTimecode(ev.recIn, mode) << " - "
       << formatTimecode(ev.recOut, mode) << "\n  source      "
