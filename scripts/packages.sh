@@ -3,6 +3,8 @@
 TCS_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libcli11-dev python3)
 # JSON for the OpenTimelineIO reader and writer.
 TCS_PACKAGES+=(rapidjson-dev)
+# The Python module (python/) and its tests.
+TCS_PACKAGES+=(pybind11-dev python3-dev python3-pytest)
 # Only scripts/fuzz needs these: clang with the libFuzzer and sanitizer runtimes.
 TCS_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
