@@ -48,6 +48,8 @@ void TimelineEvent::takeTextsOf(const CClip& clip) {
   effectType = clip.effectType;
   effectDuration = clip.effectDuration;
   effectName = clip.effectName;
+  speedTenths = clip.edlSpeed;
+  speedRate = clip.edlSpeedRate;
   hasListSource = clip.edlLength != 0;
   if (hasListSource) clip.GetListSource(&listSrcIn, &listSrcOut, nullptr);
 }
@@ -326,27 +328,40 @@ void Session::finishRead(const std::string& path, unsigned result, bool strict) 
 }
 
 void Session::loadEdl(const std::string& path, bool strict) {
-  EDLOPTIONS options;
-  std::memset(&options, 0, sizeof options);
-  options.format = TCS_EDL_FORMAT_CMX3600;
-  options.frameRate = mode_.fps;
-  options.dropFrame = mode_.dropFrame ? 1 : 0;
-  finishRead(path, tcsReadEdl(space_, path.c_str(), &options), strict);
-  const ListHeader header = readListHeader(path, mode_.fps);
-  title_ = header.title;
-  // Without an FCM: line the rate's own counting stands (29.97 drop-frame).
-  if (header.hasFcm) mode_.dropFrame = header.dropFrame;
+  const unsigned r = readListInto(space_, path, ListFormat::Edl, mode_, title_);
+  finishRead(path, r, strict);
 }
 
 void Session::loadOtio(const std::string& path, bool strict) {
-  // Read without TCS_OTIO_STRICT: every note is printed, and --strict then
-  // refuses, as for an EDL.
-  TCSOTIOOPTIONS options{};
-  options.rate = otioRateOf(mode_);
-  finishRead(path, tcsReadOtio(space_, path.c_str(), &options), strict);
-  const ListHeader header = readOtioHeader(path, mode_.fps);
-  title_ = header.title;
-  if (header.hasFcm) mode_.dropFrame = header.dropFrame;
+  const unsigned r = readListInto(space_, path, ListFormat::Otio, mode_, title_);
+  finishRead(path, r, strict);
+}
+
+unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat format,
+                      TimecodeMode& mode, std::string& title) {
+  ListHeader header;
+  if (format == ListFormat::Otio) {
+    // Read without TCS_OTIO_STRICT: every note is reported, and a strict
+    // caller then refuses, as for an EDL.
+    TCSOTIOOPTIONS options{};
+    options.rate = otioRateOf(mode);
+    const unsigned r = tcsReadOtio(space, path.c_str(), &options);
+    if (r != 0) return r;
+    header = readOtioHeader(path, mode.fps);
+  } else {
+    EDLOPTIONS options;
+    std::memset(&options, 0, sizeof options);
+    options.format = TCS_EDL_FORMAT_CMX3600;
+    options.frameRate = mode.fps;
+    options.dropFrame = mode.dropFrame ? 1 : 0;
+    const unsigned r = tcsReadEdl(space, path.c_str(), &options);
+    if (r != 0) return r;
+    header = readListHeader(path, mode.fps);
+  }
+  title = header.title;
+  // Without an FCM: line the rate's own counting stands (29.97 drop-frame).
+  if (header.hasFcm) mode.dropFrame = header.dropFrame;
+  return 0;
 }
 
 namespace {
@@ -514,19 +529,47 @@ void Session::writeList(const std::string& path, ListFormat format, const EdlLay
     writeEdl(path, layout);
 }
 
-void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
+unsigned writeListFrom(CTimeCodeSpace* space, const char* path, ListFormat format,
+                       const TimecodeMode& mode, const std::string& title,
+                       const EdlLayout& layout) {
+  if (format == ListFormat::Otio) {
+    TCSOTIOOPTIONS options{};
+    options.rate = otioRateOf(mode);
+    // The timeline starts where the first clip does, as a list's record
+    // timecodes start.
+    options.flags = TCS_OTIO_START_AT_FIRST;
+    std::snprintf(options.name, sizeof options.name, "%s", title.c_str());
+    return tcsWriteOtio(space, path, &options);
+  }
   EDLOPTIONS options;
   std::memset(&options, 0, sizeof options);
   options.format = TCS_EDL_FORMAT_CMX3600;
-  options.frameRate = mode_.fps;
-  options.dropFrame = mode_.dropFrame ? 1 : 0;
+  options.frameRate = mode.fps;
+  options.dropFrame = mode.dropFrame ? 1 : 0;
   options.reelWidth = layout.reelWidth;
   options.videoTrack = layout.videoTrack;
   // One state of the timeline, even if a host shares the space.
   options.optionWord = TCS_EDL_SNAPSHOT;
-  std::snprintf(options.title, sizeof options.title, "%s", optionsTitle(title_, path).c_str());
+  std::snprintf(options.title, sizeof options.title, "%s", title.c_str());
+  return tcsWriteEdl(space, path, nullptr, &options);
+}
+
+std::vector<unsigned> perTrackVideoTracks(const CTimeCodeSpace* space) {
+  // V1's list is always written, as it carries the audio also when V1
+  // holds no clips; V2-V4 get a list when they hold clips.
+  std::vector<unsigned> tracks{1};
+  for (unsigned track = 2; track <= kVideoChannels; ++track) {
+    const CTCLookup* lookup = space->lookups[track - 1];
+    if (lookup && !lookup->entries.empty()) tracks.push_back(track);
+  }
+  return tracks;
+}
+
+void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
+  const std::string title = optionsTitle(title_, path);
   const bool written = writeThroughTemp(path, [&](const char* temp) {
-    return tcsWriteEdl(space_, temp, nullptr, &options) == 0 && reports_.empty();
+    return writeListFrom(space_, temp, ListFormat::Edl, mode_, title, layout) == 0 &&
+           reports_.empty();
   });
   if (!written) {
     throwReports(path);
@@ -536,14 +579,10 @@ void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
 }
 
 void Session::writeOtio(const std::string& path) {
-  TCSOTIOOPTIONS options{};
-  options.rate = otioRateOf(mode_);
-  // The timeline starts where the first clip does, as a list's record
-  // timecodes start.
-  options.flags = TCS_OTIO_START_AT_FIRST;
-  std::snprintf(options.name, sizeof options.name, "%s", optionsTitle(title_, path).c_str());
+  const std::string title = optionsTitle(title_, path);
   const bool written = writeThroughTemp(path, [&](const char* temp) {
-    return tcsWriteOtio(space_, temp, &options) == 0 && reports_.empty();
+    return writeListFrom(space_, temp, ListFormat::Otio, mode_, title, {}) == 0 &&
+           reports_.empty();
   });
   if (!written) {
     throwReports(path);
@@ -552,11 +591,7 @@ void Session::writeOtio(const std::string& path) {
 }
 
 void Session::writeEdlPerTrack(const std::string& output, unsigned reelWidth, std::ostream& out) {
-  // V1's list is always written, as it carries the audio also when V1
-  // holds no clips; V2-V4 get a list when they hold clips.
-  for (unsigned track = 1; track <= kVideoChannels; ++track) {
-    const CTCLookup* lookup = space_->lookups[track - 1];
-    if (track > 1 && (!lookup || lookup->entries.empty())) continue;
+  for (unsigned track : perTrackVideoTracks(space_)) {
     const std::string path = trackListPath(output, track);
     writeEdl(path, {reelWidth, track});
     out << "wrote " << path << "\n";

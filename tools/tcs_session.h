@@ -85,6 +85,10 @@ struct TimelineEvent {
   // source frame per record frame (a speed change or freeze).
   bool hasListSource = false;
   unsigned listSrcIn = 0, listSrcOut = 0;
+  // An "M2" speed change: tenths of a frame per second at speedRate frames
+  // per second; speedRate 0 when the list gave none.
+  int speedTenths = 0;
+  unsigned speedRate = 0;
   unsigned shownSrcIn() const { return hasListSource ? listSrcIn : srcIn; }
   unsigned shownSrcOut() const { return hasListSource ? listSrcOut : srcOut; }
 
@@ -132,6 +136,26 @@ enum class ListFormat { Edl, Otio };
 ListFormat listFormatOfName(const std::string& path);
 // "edl" or "otio", as --from and --to give it; a usage error for others.
 ListFormat parseListFormat(const std::string& name, const std::string& option);
+
+// Reads a list into `space` as the tool reads it, at the rate of `mode`: an
+// EDL, or an .otio file without TCS_OTIO_STRICT (so every note is
+// reported). After a successful read (0) `title` and the drop-frame flag of
+// `mode` are the list's. Returns the library's result; the library reports
+// through its error output.
+unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat format,
+                      TimecodeMode& mode, std::string& title);
+// Writes the whole space to `path` as the tool writes it, at the rate of
+// `mode`, named `title` (at most 255 bytes: the longest the options hold):
+// a CMX 3600 EDL of one state of the timeline laid
+// out as `layout` says, or an .otio file starting at the first clip.
+// Returns the library's result.
+unsigned writeListFrom(CTimeCodeSpace* space, const char* path, ListFormat format,
+                       const TimecodeMode& mode, const std::string& title,
+                       const EdlLayout& layout);
+// The video channels that get a list of their own when the lists are
+// written per track: V1 always (it carries the audio), V2-V4 when they hold
+// clips.
+std::vector<unsigned> perTrackVideoTracks(const CTimeCodeSpace* space);
 
 // A space of the library, opened for one command, with the reports the
 // library makes while the tool uses it.
