@@ -1,0 +1,705 @@
+// The compiled part of the Python module `tcspace` (imported as
+// tcspace._tcspace; python/tcspace/__init__.py re-exports it).
+//
+// A Timeline owns one space of the library. Everything it does is a library
+// call or a call of the tool's list reading (tools/tcs_session.h): this file
+// only turns Python values into those calls' arguments and their results and
+// reports into Python values and exceptions.
+//
+// Threads. Long calls (read, write, the walk, edits) run without the
+// interpreter lock. A Timeline's own lock is shared by the calls that read
+// its space (events, at, write) and taken alone by the calls that change it,
+// so a walk or an export never sees half an edit and a clip found by `at` is
+// copied before any edit can free it. The lock is always taken with the
+// interpreter lock released, so a thread waiting for it never stalls the
+// others.
+//
+// Reports. The library reports through one process-wide handler. The module
+// installs its own at import: each report goes to the collector of the thread
+// that made it (the library makes every report on its caller's thread), or
+// to stderr when that thread has none.
+#include <pybind11/eval.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "tcs_reading.h"
+#include "tcs_session.h"
+#include "tcspace.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// ---- Reports ----------------------------------------------------------------
+
+thread_local std::vector<std::string>* tReports = nullptr;
+
+void routeReport(void*, const char* message) {
+  if (tReports)
+    tReports->emplace_back(message);
+  else
+    std::fprintf(stderr, "%s\n", message);
+}
+
+// Collects the library's reports made on this thread during its lifetime.
+class Reports {
+ public:
+  Reports() : outer_(tReports) { tReports = &items; }
+  ~Reports() { tReports = outer_; }
+  Reports(const Reports&) = delete;
+  Reports& operator=(const Reports&) = delete;
+  std::vector<std::string> items;
+
+ private:
+  std::vector<std::string>* outer_;
+};
+
+constexpr std::string_view kLibraryPrefix = "TCSpace: ";
+
+// A report of the library about `path`, taken apart: "TCSpace: PATH:LINE:
+// text" or "TCSpace: PATH: text". Other reports keep their whole text.
+struct Located {
+  std::optional<unsigned> line;
+  std::string text;
+};
+
+Located locate(std::string report, const std::string& path) {
+  if (report.compare(0, kLibraryPrefix.size(), kLibraryPrefix) == 0)
+    report.erase(0, kLibraryPrefix.size());
+  const std::string head = path + ":";
+  if (report.compare(0, head.size(), head) != 0) return {std::nullopt, report};
+  std::string rest = report.substr(head.size());
+  Located l;
+  size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits > 0 && digits <= 9 && digits < rest.size() && rest[digits] == ':') {
+    l.line = static_cast<unsigned>(std::stoul(rest.substr(0, digits)));
+    rest.erase(0, digits + 1);
+  }
+  if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  l.text = rest;
+  return l;
+}
+
+// ---- Exceptions ---------------------------------------------------------------
+
+// The module's exception types, made at import and kept by the module.
+PyObject* gError = nullptr;
+PyObject* gReadError = nullptr;
+PyObject* gRefused = nullptr;
+
+// Raises an exception of `type` with `message` and the attributes given.
+[[noreturn]] void raise(PyObject* type, const std::string& message,
+                        std::initializer_list<std::pair<const char*, py::object>> attrs = {}) {
+  py::object e = py::reinterpret_borrow<py::object>(type)(message);
+  for (const auto& [name, value] : attrs) e.attr(name) = value;
+  PyErr_SetObject(type, e.ptr());
+  throw py::error_already_set();
+}
+
+// Runs a call of the tool's helpers; their usage errors (a bad timecode, a
+// bad channel) become ValueError, their input errors tcspace.Error.
+template <typename F>
+auto toolCall(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const ToolError& e) {
+    if (e.code == kExitUsage) throw py::value_error(e.message);
+    raise(gError, e.message);
+  }
+}
+
+py::object optionalLine(const std::optional<unsigned>& line) {
+  return line ? py::object(py::int_(*line)) : py::object(py::none());
+}
+
+// ---- Frames and rates ---------------------------------------------------------
+
+// How one timeline's frames read as timecode; shared by its frames.
+struct Rate {
+  TimecodeMode mode;
+  std::string format(unsigned frames) const { return formatTimecode(frames, mode); }
+};
+
+// tcspace.Frame, an int with its timecode as .tc (made at import).
+py::object gFrame;
+
+py::object frameObject(unsigned value, const std::shared_ptr<const Rate>& rate) {
+  return gFrame(value, py::cast(rate));
+}
+
+// The rate an `fps` argument names, as `tcs --fps` takes it: a text
+// ("29.97"), an int (25) or a float (23.976). drop_frame, when given, sets
+// the counting of a 30 or 60 fps rate.
+TimecodeMode modeOf(const py::handle& fps, const py::handle& dropFrame = py::none()) {
+  std::string name;
+  if (fps.is_none()) {
+    name = "30";
+  } else if (py::isinstance<py::str>(fps)) {
+    name = fps.cast<std::string>();
+  } else if (py::isinstance<py::bool_>(fps)) {
+    throw py::type_error("fps: give a frame rate such as 25 or \"29.97\"");
+  } else if (py::isinstance<py::int_>(fps)) {
+    name = std::to_string(fps.cast<long long>());
+  } else if (py::isinstance<py::float_>(fps)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", fps.cast<double>());
+    name = text;
+  } else {
+    throw py::type_error("fps: give a frame rate such as 25 or \"29.97\"");
+  }
+  TimecodeMode mode;
+  try {
+    mode = timecodeMode(name);
+  } catch (const ToolError&) {
+    throw py::value_error("fps " + py::repr(fps).cast<std::string>() + ": use " +
+                          kFrameRateHelp);
+  }
+  if (!dropFrame.is_none()) mode.dropFrame = dropFrame.cast<bool>() && (mode.fps == 30 || mode.fps == 60);
+  return mode;
+}
+
+// A frame argument: an int or a timecode text ("01:00:10:00", a frame
+// number as text) in `mode`, at most the timeline's last frame.
+unsigned frameArg(const py::handle& value, const TimecodeMode& mode, const char* what) {
+  if (py::isinstance<py::str>(value)) {
+    const std::string text = value.cast<std::string>();
+    return toolCall([&] { return parseTimecode(text, mode, what); });
+  }
+  if (py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value)) {
+    const long long n = value.cast<long long>();
+    if (n < 0 || n > TCS_TC_MAX)
+      throw py::value_error(std::string(what) + " " + std::to_string(n) +
+                            ": frames run from 0 to " + std::to_string(TCS_TC_MAX));
+    return static_cast<unsigned>(n);
+  }
+  throw py::type_error(std::string(what) + ": give a frame number or a timecode text");
+}
+
+// tcspace.timecode: a timecode text to its frame, a frame to its text.
+py::object timecode(const py::handle& value, const py::handle& fps, const py::handle& dropFrame) {
+  auto rate = std::make_shared<const Rate>(Rate{modeOf(fps, dropFrame)});
+  if (py::isinstance<py::str>(value)) {
+    const std::string text = value.cast<std::string>();
+    return frameObject(toolCall([&] { return parseFrameUnlimited(text, rate->mode, "timecode"); }),
+                       rate);
+  }
+  if (py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value)) {
+    const long long n = value.cast<long long>();
+    if (n < 0 || n > 0xFFFFFFFFll)
+      throw py::value_error("timecode: frame " + std::to_string(n) + " is not a frame number");
+    return py::str(rate->format(static_cast<unsigned>(n)));
+  }
+  throw py::type_error("timecode: give a frame number or a timecode text");
+}
+
+// ---- Events ---------------------------------------------------------------------
+
+// One event of the walk, or the clip `at` found (as an event of its channel).
+struct Event {
+  TimelineEvent ev;
+  std::shared_ptr<const Rate> rate;
+};
+
+// What `at` found: the clip and, when it covers the frame, the source frame.
+struct Clip : Event {
+  bool covers = false;
+  unsigned sourceFrame = 0;
+};
+
+py::tuple channelNames(const ChannelMasks& m) {
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < kWalkChannels; ++i)
+    if (channelInMasks(i, m)) names.push_back(channelName(i));
+  return py::cast(names);
+}
+
+py::list commentLines(const std::string& comment) {
+  py::list lines;
+  size_t pos = 0;
+  while (pos < comment.size()) {
+    size_t end = comment.find('\n', pos);
+    if (end == std::string::npos) end = comment.size();
+    std::string line = comment.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.append(line);
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// A transition at the start of an event: its code (0 a dissolve, 1-999 a
+// wipe), its length in frames and its name.
+struct Transition {
+  unsigned code = 0;
+  unsigned frames = 0;
+  std::string name;
+};
+
+std::string eventRepr(const Event& e) {
+  const TimelineEvent& ev = e.ev;
+  std::string r = "<Event ";
+  r += ev.event ? std::to_string(ev.event) : "-";
+  r += " " + channelsText(ev.channels) + " " + e.rate->format(ev.recIn) + "-" +
+       e.rate->format(ev.recOut);
+  if (!ev.reel.empty()) r += " reel " + py::repr(py::str(ev.reel)).cast<std::string>();
+  if (!ev.name.empty()) r += " " + py::repr(py::str(ev.name)).cast<std::string>();
+  return r + ">";
+}
+
+// ---- Timeline -------------------------------------------------------------------
+
+// The registry of open spaces is not locked by the library.
+std::mutex gRegistry;
+
+struct Note {
+  std::optional<unsigned> line;
+  std::string text;
+};
+
+class Timeline {
+ public:
+  explicit Timeline(TimecodeMode mode, std::string title = {})
+      : rate_(std::make_shared<const Rate>(Rate{mode})), title_(std::move(title)) {
+    std::lock_guard<std::mutex> registry(gRegistry);
+    space_ = tcsOpen(nullptr, nullptr, nullptr);
+    if (!space_) throw std::bad_alloc();
+  }
+  ~Timeline() {
+    // Emptying a long timeline takes a while: without the interpreter lock
+    // when this thread holds it (Python drops the last reference).
+    std::optional<py::gil_scoped_release> nogil;
+    if (PyGILState_Check()) nogil.emplace();
+    std::lock_guard<std::mutex> registry(gRegistry);
+    tcsClose(space_);
+  }
+  Timeline(const Timeline&) = delete;
+  Timeline& operator=(const Timeline&) = delete;
+
+  // What read() found in a list: its notes, and the reports of a refusal.
+  struct ReadOutcome {
+    unsigned result = 0;
+    std::vector<std::string> notes, errors;
+  };
+  // Reads `path` into the (new, empty) space. No interpreter lock needed.
+  ReadOutcome load(const std::string& path) {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    Reports reports;
+    ReadOutcome out;
+    TimecodeMode mode = rate_->mode;
+    std::string title;
+    out.result = readListInto(space_, path, listFormatOfName(path), mode, title);
+    out.notes = takeReaderNotes(reports.items);
+    out.errors = std::move(reports.items);
+    if (out.result == 0 && out.errors.empty()) {
+      rate_ = std::make_shared<const Rate>(Rate{mode});
+      std::lock_guard<std::mutex> state(state_);
+      title_ = title;
+    }
+    return out;
+  }
+
+  std::vector<TimelineEvent> events() {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    return walkEvents(space_);
+  }
+
+  ClipAt at(unsigned tc, unsigned channel, const std::string& find) {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    return clipAt(space_, tc, channel, find);
+  }
+
+  struct WriteOutcome {
+    unsigned result = 0;
+    int error = 0;  // errno after a failed write
+    std::string path;
+    std::vector<std::string> reports;
+  };
+  // Writes the lists; stops at the first that fails. `written` gets the
+  // paths written.
+  WriteOutcome write(const std::string& path, ListFormat format, unsigned reelWidth, bool perTrack,
+                     std::vector<std::string>& written) {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    const std::string title = this->title();
+    std::vector<std::pair<std::string, unsigned>> lists;  // path, video track
+    if (perTrack) {
+      for (unsigned track : perTrackVideoTracks(space_))
+        lists.emplace_back(trackListPath(path, track), track);
+    } else {
+      lists.emplace_back(path, 0);
+    }
+    for (const auto& [listPath, track] : lists) {
+      Reports reports;
+      errno = 0;
+      WriteOutcome out;
+      out.result = writeListFrom(space_, listPath.c_str(), format, rate_->mode, title,
+                                 EdlLayout{reelWidth, track});
+      out.error = errno;
+      out.path = listPath;
+      out.reports = std::move(reports.items);
+      if (out.result != 0 || !out.reports.empty()) return out;
+      written.push_back(listPath);
+    }
+    return {};
+  }
+
+  std::shared_ptr<const Rate> rate() const { return rate_; }
+  std::string title() const {
+    std::lock_guard<std::mutex> state(state_);
+    return title_;
+  }
+  void setTitle(std::string title) {
+    std::lock_guard<std::mutex> state(state_);
+    title_ = std::move(title);
+  }
+  std::vector<Note> notes;  // set once by read(), before the timeline is shared
+
+ private:
+  CTimeCodeSpace* space_ = nullptr;
+  // Shared by the calls that read the space, alone by those that change it.
+  std::shared_mutex mutex_;
+  std::shared_ptr<const Rate> rate_;  // set by load() before the timeline is shared
+  mutable std::mutex state_;          // guards title_
+  std::string title_;
+};
+
+// Releases the interpreter lock for a long call; the Timeline is kept alive
+// by the Python object that the call came through.
+using NoGil = py::gil_scoped_release;
+
+std::string pathArg(const py::handle& path) {
+  py::object p = py::module_::import("os").attr("fspath")(path);
+  if (!py::isinstance<py::str>(p)) throw py::type_error("path: give a str or os.PathLike of str");
+  return p.cast<std::string>();
+}
+
+std::shared_ptr<Timeline> readTimeline(const py::handle& pathObj, const py::handle& fps, bool strict) {
+  const std::string path = pathArg(pathObj);
+  auto timeline = std::make_shared<Timeline>(modeOf(fps));
+  Timeline::ReadOutcome out;
+  {
+    NoGil nogil;
+    out = timeline->load(path);
+  }
+  py::list noteList;
+  for (const std::string& n : out.notes) {
+    Located l = locate(n, path);
+    // "note: text" after the place.
+    if (l.text.compare(0, 6, "note: ") == 0) l.text.erase(0, 6);
+    timeline->notes.push_back({l.line, l.text});
+    noteList.append(py::make_tuple(optionalLine(l.line), l.text));
+  }
+  if (out.result != 0 || !out.errors.empty()) {
+    std::string message;
+    std::optional<unsigned> line;
+    std::string reason;
+    for (const std::string& e : out.errors) {
+      const Located l = locate(e, path);
+      if (reason.empty()) {
+        reason = l.text;
+        line = l.line;
+      }
+      if (!message.empty()) message += "\n";
+      message += e.compare(0, kLibraryPrefix.size(), kLibraryPrefix) == 0
+                     ? e.substr(kLibraryPrefix.size())
+                     : e;
+    }
+    if (message.empty()) message = reason = path + ": not read";
+    // A file the system would not open or read gives its error number.
+    const py::object error =
+        out.result != 0 && out.result < 0x10000 ? py::object(py::int_(out.result)) : py::none();
+    raise(gReadError, message,
+          {{"file", py::str(path)},
+           {"line", optionalLine(line)},
+           {"reason", py::str(reason)},
+           {"notes", noteList},
+           {"errno", error}});
+  }
+  if (strict && !timeline->notes.empty()) {
+    const Note& first = timeline->notes.front();
+    std::string message = path + (first.line ? ":" + std::to_string(*first.line) : "") +
+                          ": note: " + first.text + " (strict: the reader's notes are errors";
+    if (timeline->notes.size() > 1)
+      message += "; " + std::to_string(timeline->notes.size()) + " notes in all";
+    message += ")";
+    raise(gReadError, message,
+          {{"file", py::str(path)},
+           {"line", optionalLine(first.line)},
+           {"reason", py::str(first.text)},
+           {"notes", noteList},
+           {"errno", py::none()}});
+  }
+  return timeline;
+}
+
+ListFormat writeFormatOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".otio") return ListFormat::Otio;
+  if (ext == ".edl") return ListFormat::Edl;
+  throw py::value_error(path + ": name the list .edl or .otio");
+}
+
+py::list writeTimeline(Timeline& t, const py::handle& pathObj, const py::handle& reelWidthObj,
+               bool perTrack) {
+  const std::string path = pathArg(pathObj);
+  const ListFormat format = writeFormatOf(path);
+  unsigned reelWidth = EdlLayout{}.reelWidth;
+  if (format == ListFormat::Otio && (perTrack || !reelWidthObj.is_none()))
+    throw py::value_error(path + ": reel_width and per_track lay out EDLs, not .otio files");
+  if (!reelWidthObj.is_none()) {
+    const long long w = reelWidthObj.cast<long long>();
+    if (w != 8 && w != 32 && w != 128) throw py::value_error("reel_width: use 8, 32 or 128");
+    reelWidth = static_cast<unsigned>(w);
+  }
+  std::vector<std::string> written;
+  Timeline::WriteOutcome out;
+  {
+    NoGil nogil;
+    out = t.write(path, format, reelWidth, perTrack, written);
+  }
+  if (out.result != 0 || !out.reports.empty()) {
+    std::string message;
+    for (const std::string& r : out.reports) {
+      if (!message.empty()) message += "\n";
+      message += r.compare(0, kLibraryPrefix.size(), kLibraryPrefix) == 0
+                     ? r.substr(kLibraryPrefix.size())
+                     : r;
+    }
+    // The library gives a file's failure as the system's error number
+    // (.otio) or as 0xFFFFFFFF with errno set (EDL).
+    const int error = out.result != 0 && out.result < 0x10000 ? static_cast<int>(out.result)
+                      : out.result == 0xFFFFFFFFu                 ? out.error
+                                                                  : 0;
+    if (error != 0) {
+      if (message.empty()) message = out.path + ": cannot write: " + std::strerror(error);
+      PyErr_SetObject(PyExc_OSError,
+                      py::make_tuple(error, message, out.path).ptr());
+      throw py::error_already_set();
+    }
+    if (message.empty()) message = out.path + ": not written";
+    raise(gError, message, {{"file", py::str(out.path)}});
+  }
+  return py::cast(written);
+}
+
+unsigned channelArg(const std::string& name) {
+  unsigned index = 0;
+  if (!parseChannel(name, index))
+    throw py::value_error("channel '" + name + "': use V1-V4 or A1-A16");
+  return index;
+}
+
+py::object atFrame(Timeline& t, const py::handle& tcObj, const std::string& channelName,
+              const std::string& find) {
+  const unsigned channel = channelArg(channelName);
+  if (find != "exact" && find != "nearest" && find != "prev" && find != "next")
+    throw py::value_error("find '" + find + "': use exact, nearest, prev or next");
+  const auto rate = t.rate();
+  const unsigned tc = frameArg(tcObj, rate->mode, "frame");
+  ClipAt found;
+  {
+    NoGil nogil;
+    found = t.at(tc, channel, find);
+  }
+  if (!found.found) return py::none();
+  auto clip = std::make_shared<Clip>();
+  clip->ev = std::move(found.clip);
+  clip->rate = rate;
+  clip->covers = found.covers;
+  clip->sourceFrame = found.sourceFrame;
+  return py::cast(clip);
+}
+
+py::list eventList(Timeline& t) {
+  std::vector<TimelineEvent> evs;
+  {
+    NoGil nogil;
+    evs = t.events();
+  }
+  const auto rate = t.rate();
+  py::list out(evs.size());
+  for (size_t i = 0; i < evs.size(); ++i)
+    out[i] = py::cast(std::make_shared<Event>(Event{std::move(evs[i]), rate}));
+  return out;
+}
+
+py::object fpsValue(const TimecodeMode& mode) {
+  if (mode.rate.find('.') != std::string::npos) return py::float_(std::stod(mode.rate));
+  return py::int_(std::stoi(mode.rate));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_tcspace, m) {
+  m.doc() = "tcspace: timelines of the tcspace library, read, searched, edited and written.";
+  tcsSetErrorHandler(routeReport, nullptr);
+
+  // Exceptions, named as the package shows them.
+  gError = PyErr_NewExceptionWithDoc("tcspace.Error", "A failure of the tcspace library.",
+                                     PyExc_Exception, nullptr);
+  gReadError = PyErr_NewExceptionWithDoc(
+      "tcspace.ReadError",
+      "A list the library would not read: .file, .line (None when the failure has no line), "
+      ".reason, .notes (the reader's notes so far) and .errno (the system's error number, or "
+      "None).",
+      gError, nullptr);
+  gRefused = PyErr_NewExceptionWithDoc(
+      "tcspace.Refused", "An edit the library refused: .reason says why.", gError, nullptr);
+  m.add_object("Error", py::handle(gError));
+  m.add_object("ReadError", py::handle(gReadError));
+  m.add_object("Refused", py::handle(gRefused));
+
+  py::class_<Rate, std::shared_ptr<Rate>>(m, "_Rate")
+      .def("format", &Rate::format)
+      .def("__repr__", [](const Rate& r) { return "<_Rate " + r.mode.describe() + ">"; });
+
+  // Frame is an int, which a pybind11 class cannot be.
+  py::dict scope;
+  scope["__name__"] = "tcspace";
+  py::exec(R"py(
+class Frame(int):
+    """A frame number (an int) of a timeline, with its timecode text as .tc."""
+
+    def __new__(cls, value, rate):
+        self = int.__new__(cls, value)
+        self._rate = rate
+        return self
+
+    @property
+    def tc(self):
+        """The frame as timecode in its timeline's rate, "HH:MM:SS:FF"."""
+        return self._rate.format(int(self))
+
+    def __repr__(self):
+        return "Frame(%d, tc=%r)" % (int(self), self.tc)
+
+    def __reduce__(self):
+        return (int, (int(self),))
+)py",
+           scope);
+  gFrame = scope["Frame"];
+  m.add_object("Frame", gFrame);
+
+  py::class_<Transition>(m, "Transition",
+                         "The transition at an event's start: code (0 a dissolve, 1-999 a "
+                         "wipe), frames (its length) and name.")
+      .def_readonly("code", &Transition::code)
+      .def_readonly("frames", &Transition::frames)
+      .def_readonly("name", &Transition::name)
+      .def("__repr__", [](const Transition& tr) {
+        return "Transition(code=" + std::to_string(tr.code) +
+               ", frames=" + std::to_string(tr.frames) + ", name=" +
+               py::repr(py::str(tr.name)).cast<std::string>() + ")";
+      });
+
+  py::class_<Event, std::shared_ptr<Event>>(
+      m, "Event", "One event of the walk: a clip and every channel that plays it from its start.")
+      .def_property_readonly(
+          "number",
+          [](const Event& e) { return e.ev.event ? py::object(py::int_(e.ev.event)) : py::none(); },
+          "The list's event number; None for a clip made by an edit.")
+      .def_property_readonly(
+          "channels", [](const Event& e) { return channelNames(e.ev.channels); },
+          "The channels that play it: ('V1', 'A1', 'A2').")
+      .def_property_readonly(
+          "record_in", [](const Event& e) { return frameObject(e.ev.recIn, e.rate); },
+          "First timeline frame.")
+      .def_property_readonly(
+          "record_out", [](const Event& e) { return frameObject(e.ev.recOut, e.rate); },
+          "Timeline frame after the last (exclusive).")
+      .def_property_readonly(
+          "source_in", [](const Event& e) { return frameObject(e.ev.shownSrcIn(), e.rate); },
+          "First source frame, as the list gives it.")
+      .def_property_readonly(
+          "source_out", [](const Event& e) { return frameObject(e.ev.shownSrcOut(), e.rate); },
+          "Source frame after the last, as the list gives it.")
+      .def_property_readonly("reel", [](const Event& e) { return e.ev.reel; })
+      .def_property_readonly("name", [](const Event& e) { return e.ev.name; })
+      .def_property_readonly(
+          "transition",
+          [](const Event& e) -> py::object {
+            if (!e.ev.isTransition()) return py::none();
+            return py::cast(Transition{e.ev.effectType, e.ev.effectDuration, e.ev.effectName});
+          },
+          "The transition at its start; None for a cut.")
+      .def_property_readonly(
+          "speed",
+          [](const Event& e) -> py::object {
+            if (e.ev.speedRate == 0) return py::none();
+            return py::float_(e.ev.speedTenths / 10.0);
+          },
+          "The list's speed change (M2) in frames per second; None when it has none.")
+      .def_property_readonly(
+          "comments", [](const Event& e) { return commentLines(e.ev.comment); },
+          "The event's comment lines.")
+      .def_property_readonly(
+          "length", [](const Event& e) { return e.ev.recOut - e.ev.recIn; },
+          "Its length in frames.")
+      .def("__repr__", &eventRepr);
+
+  py::class_<Clip, Event, std::shared_ptr<Clip>>(
+      m, "Clip", "The clip Timeline.at found, as an event of the channel searched.")
+      .def_property_readonly("covers", [](const Clip& c) { return c.covers; },
+                             "True when it plays at the frame searched.")
+      .def_property_readonly(
+          "source_frame",
+          [](const Clip& c) -> py::object {
+            return c.covers ? frameObject(c.sourceFrame, c.rate) : py::none();
+          },
+          "The source frame it shows at the frame searched; None when it does not cover it.")
+      .def("__repr__", [](const Clip& c) {
+        std::string r = eventRepr(c);
+        r.replace(0, 6, "<Clip");
+        return r;
+      });
+
+  py::class_<Timeline, std::shared_ptr<Timeline>>(
+      m, "Timeline", "A timeline of the library: read from a list, searched, edited, written.")
+      .def(py::init([](const py::object& fps, const std::string& title) {
+             return std::make_shared<Timeline>(modeOf(fps), title);
+           }),
+           py::arg("fps") = py::none(), py::arg("title") = "")
+      .def_property("title", &Timeline::title, &Timeline::setTitle)
+      .def_property_readonly("fps", [](const Timeline& t) { return fpsValue(t.rate()->mode); })
+      .def_property_readonly("drop_frame", [](const Timeline& t) { return t.rate()->mode.dropFrame; })
+      .def_property_readonly("notes",
+                             [](const Timeline& t) {
+                               py::list notes;
+                               for (const Note& n : t.notes)
+                                 notes.append(py::make_tuple(optionalLine(n.line), n.text));
+                               return notes;
+                             })
+      .def("events", &eventList)
+      .def("__iter__", [](Timeline& t) { return py::iter(eventList(t)); })
+      .def("at", &atFrame, py::arg("frame"), py::kw_only(), py::arg("channel") = "V1",
+           py::arg("find") = "exact")
+      .def("write", &writeTimeline, py::arg("path"), py::kw_only(), py::arg("reel_width") = py::none(),
+           py::arg("per_track") = false)
+      .def("frame", [](const Timeline& t, const py::handle& v) {
+        const auto rate = t.rate();
+        return frameObject(frameArg(v, rate->mode, "frame"), rate);
+      }, py::arg("value"))
+      .def("__repr__", [](const Timeline& t) {
+        const std::string title = t.title();
+        return "<tcspace.Timeline " + (title.empty() ? std::string("(untitled)") : py::repr(py::str(title)).cast<std::string>()) + ", " +
+               t.rate()->mode.describe() + ">";
+      });
+
+  m.def("read", &readTimeline, py::arg("path"), py::kw_only(), py::arg("fps") = py::none(),
+        py::arg("strict") = false);
+  m.def("timecode", &timecode, py::arg("value"), py::kw_only(), py::arg("fps") = py::none(),
+        py::arg("drop_frame") = py::none());
+}
