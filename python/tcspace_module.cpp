@@ -594,8 +594,11 @@ class Frame(int):
   m.add_object("Frame", gFrame);
 
   py::class_<Transition>(m, "Transition",
-                         "The transition at an event's start: code (0 a dissolve, 1-999 a "
-                         "wipe), frames (its length) and name.")
+                         "The transition at an event's start: kind, code (0 a dissolve, "
+                         "1-999 a wipe), frames (its length) and name.")
+      .def_property_readonly(
+          "kind", [](const Transition& tr) { return tr.code == 0 ? "dissolve" : "wipe"; },
+          "'dissolve' (code 0) or 'wipe'.")
       .def_readonly("code", &Transition::code)
       .def_readonly("frames", &Transition::frames)
       .def_readonly("name", &Transition::name)
