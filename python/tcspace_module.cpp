@@ -355,6 +355,47 @@ class Timeline {
     return {};
   }
 
+  // Gives every clip of reel `from` on the walk's channels the reel `to`,
+  // laying a copy with the new reel over each (tcsAddClip), so the space
+  // changes through its own calls. Refused (the text says why, nothing
+  // changed) where such a clip overlaps a neighbour, which the lay would cut.
+  struct RenameOutcome {
+    unsigned renamed = 0;
+    std::string refusal;
+    std::vector<std::string> reports;
+  };
+  RenameOutcome renameReel(const std::string& from, const std::string& to) {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    RenameOutcome out;
+    std::vector<std::pair<unsigned, CClip>> lays;  // channel index, the renamed copy
+    for (unsigned index = 0; index < kWalkChannels; ++index) {
+      const CTCLookup* lookup = space_->lookups[channelSlot(index)];
+      if (!lookup) continue;
+      const auto& entries = lookup->entries;
+      for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const CClip* clip = it->clip;
+        if (!clip || (clip->reel ? clip->reel : "") != from) continue;
+        const auto next = std::next(it);
+        const bool overlaps =
+            (next != entries.end() && next->start - it->start < it->length) ||
+            (it != entries.begin() && it->start - std::prev(it)->start < std::prev(it)->length);
+        if (overlaps) {
+          out.refusal = "reel '" + from + "' on " + channelName(index) + " at " +
+                        rate_->format(it->start) +
+                        ": the clip overlaps a neighbour, which laying it again would cut";
+          return out;
+        }
+        lays.emplace_back(index, *clip);
+        lays.back().second.SetReel(to.c_str());
+      }
+    }
+    Reports reports;
+    for (auto& [index, copy] : lays)
+      if (tcsAddClip(space_, &copy, channelSlot(index)) == 0) ++out.renamed;
+    out.reports = std::move(reports.items);
+    return out;
+  }
+
   std::shared_ptr<const Rate> rate() const { return rate_; }
   std::string title() const {
     std::lock_guard<std::mutex> state(state_);
@@ -493,6 +534,21 @@ py::list writeTimeline(Timeline& t, const py::handle& pathObj, const py::handle&
     raise(gError, message, {{"file", py::str(out.path)}});
   }
   return py::cast(written);
+}
+
+unsigned renameReel(Timeline& t, const std::string& from, const std::string& to) {
+  Timeline::RenameOutcome out;
+  {
+    NoGil nogil;
+    out = t.renameReel(from, to);
+  }
+  if (!out.refusal.empty()) raise(gRefused, out.refusal, {{"reason", py::str(out.refusal)}});
+  if (!out.reports.empty()) {
+    std::string message;
+    for (const std::string& r : out.reports) message += (message.empty() ? "" : "\n") + r;
+    raise(gError, message);
+  }
+  return out.renamed;
 }
 
 unsigned channelArg(const std::string& name) {
@@ -691,6 +747,9 @@ class Frame(int):
            py::arg("find") = "exact")
       .def("write", &writeTimeline, py::arg("path"), py::kw_only(), py::arg("reel_width") = py::none(),
            py::arg("per_track") = false)
+      .def("rename_reel", &renameReel, py::arg("old"), py::arg("new"),
+           "Gives every clip of reel `old` the reel `new`; returns how many clips (one per "
+           "channel) changed. Not an edit of the editing layer: it ends the undo history.")
       .def("frame", [](const Timeline& t, const py::handle& v) {
         const auto rate = t.rate();
         return frameObject(frameArg(v, rate->mode, "frame"), rate);

@@ -31,3 +31,11 @@ if(TCS_BUILD_PYTHON AND TCS_BUILD_TOOLS AND EXISTS ${PROJECT_SOURCE_DIR}/python/
     set_tests_properties(python_${name} PROPERTIES ENVIRONMENT "${TCS_PYTHON_TEST_ENV}")
   endforeach()
 endif()
+
+# The installed module imports from its prefix. Sanitized builds are left
+# out, as for the installed tool.
+if(TCS_BUILD_PYTHON AND TCS_BUILD_TOOLS AND NOT TCS_SANITIZE)
+  add_test(NAME python_installed
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/python_install.sh ${PROJECT_BINARY_DIR} ${CMAKE_COMMAND}
+            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/examples/programme.edl)
+endif()
