@@ -164,10 +164,10 @@ TimecodeMode modeOf(const py::handle& fps, const py::handle& dropFrame = py::non
   try {
     mode = timecodeMode(name);
   } catch (const ToolError&) {
-    throw py::value_error("fps " + py::repr(fps).cast<std::string>() + ": use " +
-                          kFrameRateHelp);
+    throw py::value_error("fps " + py::repr(fps).cast<std::string>() + ": use " + kFrameRateHelp);
   }
-  if (!dropFrame.is_none()) mode.dropFrame = dropFrame.cast<bool>() && (mode.fps == 30 || mode.fps == 60);
+  if (!dropFrame.is_none())
+    mode.dropFrame = dropFrame.cast<bool>() && (mode.fps == 30 || mode.fps == 60);
   return mode;
 }
 
@@ -426,7 +426,8 @@ std::string pathArg(const py::handle& path) {
   return p.cast<std::string>();
 }
 
-std::shared_ptr<Timeline> readTimeline(const py::handle& pathObj, const py::handle& fps, bool strict) {
+std::shared_ptr<Timeline> readTimeline(const py::handle& pathObj, const py::handle& fps,
+                                       bool strict) {
   const std::string path = pathArg(pathObj);
   auto timeline = std::make_shared<Timeline>(modeOf(fps));
   Timeline::ReadOutcome out;
@@ -494,7 +495,7 @@ ListFormat writeFormatOf(const std::string& path) {
 }
 
 py::list writeTimeline(Timeline& t, const py::handle& pathObj, const py::handle& reelWidthObj,
-               bool perTrack) {
+                       bool perTrack) {
   const std::string path = pathArg(pathObj);
   const ListFormat format = writeFormatOf(path);
   unsigned reelWidth = EdlLayout{}.reelWidth;
@@ -522,12 +523,11 @@ py::list writeTimeline(Timeline& t, const py::handle& pathObj, const py::handle&
     // The library gives a file's failure as the system's error number
     // (.otio) or as 0xFFFFFFFF with errno set (EDL).
     const int error = out.result != 0 && out.result < 0x10000 ? static_cast<int>(out.result)
-                      : out.result == 0xFFFFFFFFu                 ? out.error
-                                                                  : 0;
+                      : out.result == 0xFFFFFFFFu             ? out.error
+                                                              : 0;
     if (error != 0) {
       if (message.empty()) message = out.path + ": cannot write: " + std::strerror(error);
-      PyErr_SetObject(PyExc_OSError,
-                      py::make_tuple(error, message, out.path).ptr());
+      PyErr_SetObject(PyExc_OSError, py::make_tuple(error, message, out.path).ptr());
       throw py::error_already_set();
     }
     if (message.empty()) message = out.path + ": not written";
@@ -559,7 +559,7 @@ unsigned channelArg(const std::string& name) {
 }
 
 py::object atFrame(Timeline& t, const py::handle& tcObj, const std::string& channelName,
-              const std::string& find) {
+                   const std::string& find) {
   const unsigned channel = channelArg(channelName);
   if (find != "exact" && find != "nearest" && find != "prev" && find != "next")
     throw py::value_error("find '" + find + "': use exact, nearest, prev or next");
@@ -660,8 +660,8 @@ class Frame(int):
       .def_readonly("name", &Transition::name)
       .def("__repr__", [](const Transition& tr) {
         return "Transition(code=" + std::to_string(tr.code) +
-               ", frames=" + std::to_string(tr.frames) + ", name=" +
-               py::repr(py::str(tr.name)).cast<std::string>() + ")";
+               ", frames=" + std::to_string(tr.frames) +
+               ", name=" + py::repr(py::str(tr.name)).cast<std::string>() + ")";
       });
 
   py::class_<Event, std::shared_ptr<Event>>(
@@ -711,8 +711,9 @@ class Frame(int):
 
   py::class_<Clip, Event, std::shared_ptr<Clip>>(
       m, "Clip", "The clip Timeline.at found, as an event of the channel searched.")
-      .def_property_readonly("covers", [](const Clip& c) { return c.covers; },
-                             "True when it plays at the frame searched.")
+      .def_property_readonly(
+          "covers", [](const Clip& c) { return c.covers; },
+          "True when it plays at the frame searched.")
       .def_property_readonly(
           "source_frame",
           [](const Clip& c) -> py::object {
@@ -733,7 +734,8 @@ class Frame(int):
            py::arg("fps") = py::none(), py::arg("title") = "")
       .def_property("title", &Timeline::title, &Timeline::setTitle)
       .def_property_readonly("fps", [](const Timeline& t) { return fpsValue(t.rate()->mode); })
-      .def_property_readonly("drop_frame", [](const Timeline& t) { return t.rate()->mode.dropFrame; })
+      .def_property_readonly("drop_frame",
+                             [](const Timeline& t) { return t.rate()->mode.dropFrame; })
       .def_property_readonly("notes",
                              [](const Timeline& t) {
                                py::list notes;
@@ -745,19 +747,24 @@ class Frame(int):
       .def("__iter__", [](Timeline& t) { return py::iter(eventList(t)); })
       .def("at", &atFrame, py::arg("frame"), py::kw_only(), py::arg("channel") = "V1",
            py::arg("find") = "exact")
-      .def("write", &writeTimeline, py::arg("path"), py::kw_only(), py::arg("reel_width") = py::none(),
-           py::arg("per_track") = false)
+      .def("write", &writeTimeline, py::arg("path"), py::kw_only(),
+           py::arg("reel_width") = py::none(), py::arg("per_track") = false)
       .def("rename_reel", &renameReel, py::arg("old"), py::arg("new"),
            "Gives every clip of reel `old` the reel `new`; returns how many clips (one per "
            "channel) changed. Not an edit of the editing layer: it ends the undo history.")
-      .def("frame", [](const Timeline& t, const py::handle& v) {
-        const auto rate = t.rate();
-        return frameObject(frameArg(v, rate->mode, "frame"), rate);
-      }, py::arg("value"))
+      .def(
+          "frame",
+          [](const Timeline& t, const py::handle& v) {
+            const auto rate = t.rate();
+            return frameObject(frameArg(v, rate->mode, "frame"), rate);
+          },
+          py::arg("value"))
       .def("__repr__", [](const Timeline& t) {
         const std::string title = t.title();
-        return "<tcspace.Timeline " + (title.empty() ? std::string("(untitled)") : py::repr(py::str(title)).cast<std::string>()) + ", " +
-               t.rate()->mode.describe() + ">";
+        return "<tcspace.Timeline " +
+               (title.empty() ? std::string("(untitled)")
+                              : py::repr(py::str(title)).cast<std::string>()) +
+               ", " + t.rate()->mode.describe() + ">";
       });
 
   m.def("read", &readTimeline, py::arg("path"), py::kw_only(), py::arg("fps") = py::none(),

@@ -150,8 +150,7 @@ unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat
 // out as `layout` says, or an .otio file starting at the first clip.
 // Returns the library's result.
 unsigned writeListFrom(CTimeCodeSpace* space, const char* path, ListFormat format,
-                       const TimecodeMode& mode, const std::string& title,
-                       const EdlLayout& layout);
+                       const TimecodeMode& mode, const std::string& title, const EdlLayout& layout);
 // The video channels that get a list of their own when the lists are
 // written per track: V1 always (it carries the audio), V2-V4 when they hold
 // clips.
