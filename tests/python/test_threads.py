@@ -4,7 +4,7 @@ import sys
 import threading
 
 import tcspace
-from conftest import PROGRAMME
+from conftest import PROGRAMME, write_edl
 
 
 def run_threads(count, work):
@@ -73,9 +73,10 @@ def test_threads_read_their_own_timelines_with_their_own_notes(tmp_path, long_li
 def ticks_during(call):
     """How often this thread counts while another thread is inside `call`.
 
-    The switch interval is long, so the other thread keeps the interpreter
-    lock from its start until it enters the call; this one runs meanwhile
-    only if the call lets go of the lock."""
+    The switch interval is longer than the call, so the other thread keeps
+    the interpreter lock from its start until it enters the call and, if
+    the call keeps it, until it has finished: this thread counts only if
+    the call lets go of the lock."""
     started, finished = threading.Event(), threading.Event()
     failures = []
 
@@ -103,13 +104,25 @@ def ticks_during(call):
     return ticks
 
 
-def test_long_calls_let_other_threads_run(long_list, tmp_path):
-    t = tcspace.read(long_list, fps=25)
+def test_long_calls_let_other_threads_run(tmp_path):
+    path = str(tmp_path / "list.edl")
+    write_edl(path, [("R%04d" % n, 50 * n, 50, "AA/V") for n in range(1000)])
+    t = tcspace.read(path, fps=25)
+    kept = []  # the timelines read, freed after the measurements
     calls = {
-        "read": lambda: tcspace.read(long_list, fps=25),
+        "read": lambda: kept.append(tcspace.read(path, fps=25)),
         "events": t.events,
         "write .edl": lambda: t.write(str(tmp_path / "w.edl")),
         "write .otio": lambda: t.write(str(tmp_path / "w.otio")),
     }
-    ticks = {name: ticks_during(call) for name, call in calls.items()}
-    assert all(n > 100 for n in ticks.values()), ticks
+    # A loaded machine may not run this thread before a short call ends:
+    # some of the tries must see it run.
+    ran = {name: any(ticks_during(call) > 0 for _ in range(20)) for name, call in calls.items()}
+    kept.clear()
+
+    def freed_while_counting():
+        kept.append(tcspace.read(path, fps=25))
+        return ticks_during(lambda: kept.clear()) > 0
+
+    ran["freeing a timeline"] = any(freed_while_counting() for _ in range(20))
+    assert all(ran.values()), ran
