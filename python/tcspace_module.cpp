@@ -506,6 +506,10 @@ py::list writeTimeline(Timeline& t, const py::handle& pathObj, const py::handle&
     if (w != 8 && w != 32 && w != 128) throw py::value_error("reel_width: use 8, 32 or 128");
     reelWidth = static_cast<unsigned>(w);
   }
+  // The writers' options hold the title in 256 bytes.
+  if (t.title().size() > 255)
+    throw py::value_error("title of " + std::to_string(t.title().size()) +
+                          " bytes: the writers hold at most 255");
   std::vector<std::string> written;
   Timeline::WriteOutcome out;
   {
@@ -536,7 +540,16 @@ py::list writeTimeline(Timeline& t, const py::handle& pathObj, const py::handle&
   return py::cast(written);
 }
 
+// A text the library keeps as a C string: no NUL inside.
+std::string textArg(const std::string& text, const char* what) {
+  if (text.find('\0') != std::string::npos)
+    throw py::value_error(std::string(what) + ": a NUL character cannot be kept");
+  return text;
+}
+
 unsigned renameReel(Timeline& t, const std::string& from, const std::string& to) {
+  textArg(from, "old");
+  textArg(to, "new");
   Timeline::RenameOutcome out;
   {
     NoGil nogil;
@@ -729,10 +742,12 @@ class Frame(int):
   py::class_<Timeline, std::shared_ptr<Timeline>>(
       m, "Timeline", "A timeline of the library: read from a list, searched, edited, written.")
       .def(py::init([](const py::object& fps, const std::string& title) {
-             return std::make_shared<Timeline>(modeOf(fps), title);
+             return std::make_shared<Timeline>(modeOf(fps), textArg(title, "title"));
            }),
            py::arg("fps") = py::none(), py::arg("title") = "")
-      .def_property("title", &Timeline::title, &Timeline::setTitle)
+      .def_property(
+          "title", &Timeline::title,
+          [](Timeline& t, const std::string& title) { t.setTitle(textArg(title, "title")); })
       .def_property_readonly("fps", [](const Timeline& t) { return fpsValue(t.rate()->mode); })
       .def_property_readonly("drop_frame",
                              [](const Timeline& t) { return t.rate()->mode.dropFrame; })

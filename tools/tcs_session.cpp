@@ -581,8 +581,7 @@ void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
 void Session::writeOtio(const std::string& path) {
   const std::string title = optionsTitle(title_, path);
   const bool written = writeThroughTemp(path, [&](const char* temp) {
-    return writeListFrom(space_, temp, ListFormat::Otio, mode_, title, {}) == 0 &&
-           reports_.empty();
+    return writeListFrom(space_, temp, ListFormat::Otio, mode_, title, {}) == 0 && reports_.empty();
   });
   if (!written) {
     throwReports(path);

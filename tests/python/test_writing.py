@@ -110,3 +110,15 @@ def test_an_empty_timeline_writes_an_empty_list(tmp_path):
     t.write(out)
     back = tcspace.read(out, fps=25)
     assert back.title == "EMPTY" and back.events() == []
+
+
+def test_titles_the_writers_cannot_hold_are_refused(tmp_path):
+    t = tcspace.read(PROGRAMME, fps=25)
+    t.title = "T" * 256
+    with pytest.raises(ValueError):
+        t.write(str(tmp_path / "long.edl"))
+    with pytest.raises(ValueError):
+        t.title = "A\0B"
+    with pytest.raises(ValueError):
+        t.rename_reel("GFX", "G\0X")
+    assert not os.listdir(tmp_path)
