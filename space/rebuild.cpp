@@ -55,6 +55,7 @@ thread_local RebuildWalk* RebuildWalk::innermost = nullptr;
 
 void noteClipDeleted(const CTimeCodeSpace* space, const CClip* clip) {
   RebuildWalk::noteDeleted(space, clip);
+  ClipDeletionWatch::noteDeleted(space, clip);
 }
 
 void CTimeCodeSpace::RebuildLookup() {

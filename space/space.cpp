@@ -106,6 +106,7 @@ CTimeCodeSpace::~CTimeCodeSpace() {
 }
 
 void CTimeCodeSpace::StampChange() {
+  if (!OwnEditScope::active(this)) SpaceEditAccess::countOtherChange(*this);
   const unsigned now = vsyncGetCurMs();
   lastChangeMs = now;
   lastCheckMs = now;

@@ -2,6 +2,8 @@
 #ifndef TCSPACE_SPACE_INTERNAL_H
 #define TCSPACE_SPACE_INTERNAL_H
 
+#include <memory>
+
 #include "platform/platform.h"
 #include "tcspace.h"
 
@@ -29,5 +31,48 @@ constexpr unsigned kAudioSlotBase = 32;
 // deleted, so that they never lay it afterwards. The space's lock is held
 // throughout a rebuild, so every deletion it can miss happens on its thread.
 void noteClipDeleted(const CTimeCodeSpace* space, const CClip* clip);
+
+// The editing layer's hold on a space (tcsEdit and its history).
+struct SpaceEditAccess {
+  static std::unique_ptr<TCSEditHistory, void (*)(TCSEditHistory*)>& history(
+      CTimeCodeSpace& space) {
+    return space.editHistory_;
+  }
+  // Changes stamped by other calls than the editing layer's own.
+  static uint64_t otherChanges(const CTimeCodeSpace& space) { return space.otherChanges_.load(); }
+  static void countOtherChange(CTimeCodeSpace& space) { space.otherChanges_.fetch_add(1); }
+};
+
+// While one lives, the changes this thread stamps on its space are the
+// editing layer's own, not counted as other changes. Scopes nest.
+class OwnEditScope {
+ public:
+  explicit OwnEditScope(const CTimeCodeSpace* space) noexcept;
+  ~OwnEditScope();
+  OwnEditScope(const OwnEditScope&) = delete;
+  OwnEditScope& operator=(const OwnEditScope&) = delete;
+  static bool active(const CTimeCodeSpace* space) noexcept;
+
+ private:
+  const CTimeCodeSpace* space_;
+  OwnEditScope* outer_;
+};
+
+// Told of every clip of its space deleted on this thread while it lives
+// (the editing layer follows clips by address, and an address can be
+// reused by a later clip). Watches nest.
+class ClipDeletionWatch {
+ public:
+  explicit ClipDeletionWatch(const CTimeCodeSpace* space) noexcept;
+  virtual ~ClipDeletionWatch();
+  ClipDeletionWatch(const ClipDeletionWatch&) = delete;
+  ClipDeletionWatch& operator=(const ClipDeletionWatch&) = delete;
+  virtual void deleted(const CClip* clip) = 0;
+  static void noteDeleted(const CTimeCodeSpace* space, const CClip* clip);
+
+ private:
+  const CTimeCodeSpace* space_;
+  ClipDeletionWatch* outer_;
+};
 
 #endif  // TCSPACE_SPACE_INTERNAL_H

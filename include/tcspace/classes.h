@@ -14,6 +14,9 @@
 
 #include "defs.h"
 
+/// The editing layer's undo history of a space (defined by the layer).
+struct TCSEditHistory;
+
 /// A stretch of the timeline and the transition with which it begins.
 /// The stretch covers `start` to `start + length - 1`; its end is
 /// `start + length` (32-bit arithmetic). Copying copies all five fields.
@@ -335,6 +338,13 @@ class TCS_API CTimeCodeSpace {
   /// The listed clips of each id, in list order: removing a clip finds the
   /// next clip of its source without walking the list.
   std::unique_ptr<SourceIndex> sources_;
+
+  friend struct SpaceEditAccess;
+  /// The editing layer's undo history (tcsEdit), made on its first use.
+  std::unique_ptr<TCSEditHistory, void (*)(TCSEditHistory*)> editHistory_{nullptr, nullptr};
+  /// Changes stamped by anything but the editing layer on this space: the
+  /// layer ends its history when the count moved since its last edit.
+  std::atomic<uint64_t> otherChanges_{0};
 };
 
 // Binary layout: field order and sizes of the exported classes (LP64).
