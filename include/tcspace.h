@@ -47,6 +47,9 @@
  *     inside a C function that the library calls itself (tcsReadEdl laying
  *     lines) is reported once, by the outermost one.
  *
+ * The editing layer (tcsEdit, undo and redo; tcspace/edit.h) has rules of
+ * its own, listed at the top of that file.
+ *
  * C hosts see the functions, records, constants and the callback type, with
  * CTimeCodeSpace and CClip as opaque types; the classes are C++ only.
  */
@@ -57,6 +60,7 @@
 #ifdef __cplusplus
 #include "tcspace/classes.h"
 #endif
+#include "tcspace/edit.h"
 #include "tcspace/functions.h"
 
 #endif /* TCSPACE_H */

@@ -1,0 +1,124 @@
+// The undo history of a space, and undo and redo.
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "edit/analysis.h"
+#include "edit/editor.h"
+#include "edit/journal.h"
+#include "platform/platform.h"
+#include "space/call_scope.h"
+#include "space/space_internal.h"
+
+// The steps that undo and redo can take, and the count of other calls'
+// changes seen when the history was last looked at.
+struct TCSEditHistory {
+  std::deque<HistoryStep> undo;
+  std::vector<HistoryStep> redo;  // the next to redo last
+  unsigned limit = kDefaultHistoryLimit;
+  uint64_t otherChangesSeen = 0;
+};
+
+namespace {
+
+void deleteHistory(TCSEditHistory* history) { delete history; }
+
+}  // namespace
+
+TCSEditHistory& historyOf(CTimeCodeSpace& space) {
+  auto& held = SpaceEditAccess::history(space);
+  const uint64_t other = SpaceEditAccess::otherChanges(space);
+  if (!held) {
+    held = std::unique_ptr<TCSEditHistory, void (*)(TCSEditHistory*)>(new TCSEditHistory,
+                                                                      deleteHistory);
+    held->otherChangesSeen = other;
+  }
+  // Another call changed the space since the layer last looked: the steps
+  // no longer describe the timeline, so the history ends.
+  if (held->otherChangesSeen != other) {
+    held->undo.clear();
+    held->redo.clear();
+    held->otherChangesSeen = other;
+  }
+  return *held;
+}
+
+void recordStep(CTimeCodeSpace& space, HistoryStep step) {
+  TCSEditHistory& h = historyOf(space);
+  h.redo.clear();
+  if (h.limit == 0) return;
+  h.undo.push_back(std::move(step));
+  while (h.undo.size() > h.limit) h.undo.pop_front();
+}
+
+std::unique_ptr<TCSEDITREPORT> stepHistory(CTimeCodeSpace& space, bool undo) {
+  auto report = std::make_unique<TCSEDITREPORT>();
+  CriticalSectionLock guard(&space.lock);
+  OwnEditScope own(&space);
+  TCSEditHistory& h = historyOf(space);
+  if (undo ? h.undo.empty() : h.redo.empty()) {
+    report->result = TCS_NOT_FOUND;
+    report->edit = undo ? "undo" : "redo";
+    report->message = undo ? "nothing to undo" : "nothing to redo";
+    return report;
+  }
+  HistoryStep& step = undo ? h.undo.back() : h.redo.back();
+  report->edit = (undo ? "undo " : "redo ") + step.edit;
+  EditJournal journal(space);
+  for (const ChannelStep& ch : step.channels) journal.touch(ch.slot, ch.from, ch.to);
+  bool done = false;
+  try {
+    done = applyStep(space, step, undo);
+  } catch (const std::runtime_error& e) {
+    // Only when the lookups were changed around the space: the steps are
+    // of no use any more.
+    h.undo.clear();
+    h.redo.clear();
+    report->result = TCSERR_BAD_PARAMETER;
+    report->message = std::string(undo ? "undo: " : "redo: ") + e.what();
+    ErrOut("TCSpace: %s", report->message.c_str());
+    return report;
+  }
+  if (!done) {
+    report->result = TCSERR_ADD_REFUSED;
+    report->message = "the add notification refused a clip being brought back";
+    ErrOut("TCSpace(0x%lX)", static_cast<unsigned long>(TCSERR_ADD_REFUSED));
+    return report;
+  }
+  report->changes = changesOf(space, journal);
+  if (undo) {
+    h.redo.push_back(std::move(step));
+    h.undo.pop_back();
+  } else {
+    h.undo.push_back(std::move(step));
+    h.redo.pop_back();
+  }
+  return report;
+}
+
+HistoryCounts historyCounts(CTimeCodeSpace& space) {
+  CriticalSectionLock guard(&space.lock);
+  TCSEditHistory& h = historyOf(space);
+  return {static_cast<unsigned>(h.undo.size()), static_cast<unsigned>(h.redo.size())};
+}
+
+void setHistoryLimit(CTimeCodeSpace& space, unsigned limit) {
+  CriticalSectionLock guard(&space.lock);
+  TCSEditHistory& h = historyOf(space);
+  h.limit = limit;
+  while (h.undo.size() > limit) h.undo.pop_front();
+  if (limit == 0) h.redo.clear();
+}
+
+unsigned historyLimit(CTimeCodeSpace& space) {
+  CriticalSectionLock guard(&space.lock);
+  return historyOf(space).limit;
+}
+
+void clearHistory(CTimeCodeSpace& space) {
+  CriticalSectionLock guard(&space.lock);
+  TCSEditHistory& h = historyOf(space);
+  h.undo.clear();
+  h.redo.clear();
+}
