@@ -215,6 +215,10 @@ void windowChanges(CTimeCodeSpace& space, const EditJournal& journal, unsigned s
                           checks->text->frame(lost.front().second) +
                           ", which the edit does not name" + checks->plan->hint};
     }
+    // Laid again in place (its material bounds aside): no change to report.
+    if (pieces.size() == 1 && pieces[0]->start == b->start && pieces[0]->length == b->length &&
+        pieces[0]->clip.srcIn == b->clip.srcIn)
+      continue;
     EditChange c = changeOf(slot, *b);
     c.before = {pieceOf(*b)};
     for (const SavedEntry* a : pieces) c.after.push_back(pieceOf(*a));
