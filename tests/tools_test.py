@@ -337,12 +337,69 @@ class FrameModel:
             return self.fill(self.without(lane, s, e), new, new + e - s, reel, nm, src)
         raise AssertionError("no model for " + verb)
 
-    def expected(self, before, words, channels, **opts):
-        named = channels.split(",") if channels else CHANNELS
+    def default_channels(self, before, words, events):
+        """The channels an edit without --channels works on, as an editor means
+        them: a verb naming a clip takes the channels of that clip's event (on
+        the first channel with a clip, or a cut, at AT); overwrite and splice
+        lay on V1, A1, A2; the rest work on every channel."""
+        verb = words[0]
+        if verb in ("overwrite", "splice"):
+            return ["V1", "A1", "A2"]
+        if verb in ("lift", "extract", "gap"):
+            return CHANNELS
+        at = self.frame(words[1])
+
+        def event_at(ch, f):
+            return next((e for e in events if ch in e["channels"]
+                         and e["recordInFrame"] <= f < e["recordOutFrame"]), None)
+
+        for ch in CHANNELS:
+            lane = before.get(ch, {})
+            if verb == "roll":
+                for cut in (at, at + 1):
+                    if cut in lane and cut - 1 in lane and self.clip(lane, cut)[0] == cut:
+                        left, right = event_at(ch, cut - 1), event_at(ch, cut)
+                        return [c for c in left["channels"] if c in right["channels"]]
+                continue
+            if at in lane:
+                return event_at(ch, at)["channels"]
+        return []
+
+    def followers(self, lane, words, before, named, ripple=False, **_):
+        """What a ripple of the named channels does to a channel that is not
+        named: it opens or takes out the same frames, so sync holds."""
+        verb = words[0]
+        fr = self.frame
+        if verb == "splice":
+            at, src, out = fr(words[1]), fr(words[3]), fr(words[4])
+            return self.shifted(lane, at, out - src)
+        if verb in ("trim-in", "trim-out") and ripple:
+            first = before[next(ch for ch in CHANNELS if ch in named and fr(words[1]) in before.get(ch, {}))]
+            s, e = self.clip(first, fr(words[1]))
+            new = fr(words[2])
+            if verb == "trim-in":
+                if s < new < e:
+                    return self.shifted(self.without(lane, s, new), new, s - new)
+                if new < s:
+                    return self.shifted(lane, e, s - new)
+            else:
+                if s < new < e:
+                    return self.shifted(self.without(lane, new, e), e, new - e)
+                if new > e:
+                    return self.shifted(lane, e, new - e)
+        return lane
+
+    def expected(self, before, words, channels, events=(), **opts):
+        named = channels.split(",") if channels else self.default_channels(before, words, events)
         after = {}
         for ch in set(before) | set(named):
             lane = before.get(ch, {})
-            after[ch] = self.apply(lane, words, **opts) if ch in named else lane
+            if ch in named:
+                after[ch] = self.apply(lane, words, **opts)
+            elif not channels:
+                after[ch] = self.followers(lane, words, before, named, **opts)
+            else:
+                after[ch] = lane
         return {ch: lane for ch, lane in after.items() if lane}
 
 
@@ -435,7 +492,8 @@ class EditModelTest(TempDirTest):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 channels = opts.get("channels")
                 rest = {k: v for k, v in opts.items() if k != "channels"}
-                want = model.expected(frame_map(src), words, channels, **rest)
+                want = model.expected(frame_map(src), words, channels,
+                                      show_json(src)["clips"], **rest)
                 got = frame_map(out)
                 self.assertEqual(sorted(got), sorted(want))
                 for ch in want:

@@ -1,12 +1,11 @@
 // The editing verbs of `tcs edit`, in an editor's terms (lift, extract, gap,
-// overwrite, splice, trims, roll, slip, slide, move). Each verb is composed
-// from the library's own calls: mode records through tcsSetMode, tcsAddClip
-// and tcsFindClip. What an edit changed, and whether it must be refused, is
-// worked out once for every verb by comparing the timeline before and after.
+// overwrite, splice, trims, roll, slip, slide, move), and undo and redo:
+// the words of an edit line become one TCSEDIT record for the library's
+// editing layer (tcsEdit), whose report the tool prints.
 #ifndef TCSPACE_TOOLS_EDITOR_H
 #define TCSPACE_TOOLS_EDITOR_H
 
-#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@ struct EditCommand {
   std::string name;                // --name for overwrite and splice
   bool ripple = false;             // --ripple for the trims
   bool overwrite = false;          // --overwrite for move
+  std::string channels;            // --channels of this line (empty: the command's)
 };
 
 // One stretch of one channel showing one piece of source material.
@@ -33,14 +33,10 @@ struct Piece {
   }
 };
 
-// The timeline as pieces per walked channel, in record order.
-using ChannelPieces = std::array<std::vector<Piece>, kWalkChannels>;
-ChannelPieces piecesOf(const std::vector<TimelineEvent>& events);
-
-// One change to one channel, found by comparing before and after.
+// One change to one channel, as the library reports it.
 struct Change {
-  unsigned channel = 0;
-  std::string kind;  // split, cut, extended, trimmed, slipped, moved, removed, added
+  unsigned channel = 0;  // walk index: 0-3 V1-V4, 4-19 A1-A16
+  std::string kind;      // split, cut, extended, trimmed, slipped, moved, removed, added
   std::vector<Piece> before, after;
   long long frames = 0;  // moved: by how much; slipped: source frames
 };
@@ -49,19 +45,24 @@ struct Change {
 struct EditReport {
   std::string edit;  // the edit as given
   std::vector<Change> changes;
+  std::vector<std::string> notes;  // lanes that lose sync, for instance
 };
 
-// Runs edits on a loaded session. The session's space is the scratch copy:
-// a refused edit throws a ToolError with kExitRefused, and the caller then
-// writes nothing.
+// Runs edits on a loaded session through the library's editing layer. A
+// refused edit throws a ToolError with kExitRefused (the timeline is left
+// as it was), and the caller then writes nothing. `channels` (when given)
+// applies to every edit whose line names none; without, the layer chooses
+// the channels as an editor would.
 class Editor {
  public:
-  Editor(Session& session, ChannelMasks channels);
+  Editor(Session& session, std::optional<ChannelMasks> channels, bool strict = false);
+  // An edit, or an "undo" or "redo" line.
   EditReport apply(const EditCommand& command);
 
  private:
   Session& session_;
-  ChannelMasks channels_;
+  std::optional<ChannelMasks> channels_;
+  bool strict_;
 };
 
 // Splits an edit line ("splice 01:00:10:00 TAPE1 ... --name \"Shot 1\"")

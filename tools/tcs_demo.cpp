@@ -54,7 +54,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
   printTimelineTable(out, events, mode);
   writeFileAtomically(before, renderSvg(events, mode, session.title() + " (before)", {}));
 
-  Editor editor(session, allChannels());
+  Editor editor(session, std::nullopt);
   EditCommand cut;
   cut.words = {"extract", kCutIn, kCutOut};
   out << "\n== extract " << kCutIn << " - " << kCutOut

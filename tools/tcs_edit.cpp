@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -35,7 +36,7 @@ std::vector<std::pair<std::string, EditCommand>> editsOf(const EditRequest& req)
     return edits;
   }
   if (!req.command.words.empty() || req.command.ripple || req.command.overwrite ||
-      !req.command.name.empty())
+      !req.command.name.empty() || !req.command.channels.empty())
     usageError("give the edits either on the command line or in --script, not both");
   std::ifstream in(req.script);
   if (!in) inputError(req.script + ": cannot read: " + std::strerror(errno));
@@ -59,14 +60,14 @@ int runEdit(const EditRequest& req, std::ostream& out) {
     checkEdlLayoutOptions(format == ListFormat::Otio, req.perTrack, req.reelWidthGiven);
     checkOutput(req.file, req.output, outputKindOf(format), req.force);
   }
-  const ChannelMasks channels =
-      req.channels.empty() ? allChannels() : parseChannelList(req.channels);
+  std::optional<ChannelMasks> channels;
+  if (!req.channels.empty()) channels = parseChannelList(req.channels);
   const std::vector<std::pair<std::string, EditCommand>> edits = editsOf(req);
 
   checkReelWidth(req.reelWidth);
   Session session(timecodeMode(req.fps));
   session.load(req.file, req.strict);
-  Editor editor(session, channels);
+  Editor editor(session, channels, req.strict);
   std::vector<EditReport> reports;
   for (const auto& [where, command] : edits) {
     try {

@@ -98,7 +98,7 @@ Command addEdit(CLI::App& app, Options& o) {
   cmd->add_option("-o,--output", e.output,
                   "the list to write: an EDL, or .otio for OpenTimelineIO");
   cmd->add_option("--channels", e.channels,
-                  "channels to edit, e.g. V1,V2,A1-A4 (default: V1-V4 and A1-A16)");
+                  "channels to edit, e.g. V1,V2,A1-A4 (default: as an editor means them, below)");
   cmd->add_option("--script", e.script,
                   "a file of edits, one 'EDIT ARGS' line each, applied in order, all or none");
   cmd->add_flag("--dry-run", e.dryRun, "print what would change and write nothing");
