@@ -475,6 +475,13 @@ class EditModelTest(TempDirTest):
         ("programme.edl", ["roll", "01:00:40:00", "01:00:38:00"], {"channels": "V1,A1,A2"}),
         ("programme.edl", ["slip", "01:00:41:00", "-20"], {"channels": "V1,A1,A2"}),
         ("programme.edl", ["slide", "01:00:41:00", "-20"], {"channels": "V1"}),
+        # Without --channels: the clip's own event, and every channel follows a ripple.
+        ("programme.edl", ["trim-out", "01:00:30:00", "01:00:38:00"], {"ripple": True}),
+        ("programme.edl", ["trim-in", "01:00:30:00", "01:00:20:00"], {"ripple": True}),
+        ("programme.edl", ["slip", "01:00:20:00", "15"], {}),
+        ("programme.edl", ["overwrite", "01:00:30:00", "INSERT", "00:00:00:00", "00:00:02:00"], {}),
+        ("programme.edl", ["roll", "01:00:40:00", "01:00:38:00"], {}),
+        ("programme.edl", ["move", "01:00:41:00", "01:00:42:00"], {"overwrite": True}),
     ]
 
     def fixture(self, name):
@@ -610,6 +617,56 @@ class EditRefusalTest(TempDirTest):
         self.assertEqual(r.returncode, 3, r.stderr)
         self.assertIn("edits.txt:4: refused: nothing to trim", r.stderr)
         self.assertFalse(os.path.exists(out))
+
+
+class EditLayerToolTest(TempDirTest):
+    """The tool over the library's editing layer: clips followed by identity,
+    undo and redo lines, and sync notes."""
+
+    def test_a_plain_trim_over_a_same_reel_neighbour_is_refused(self):
+        for reel in ("R1", "R2"):
+            with self.subTest(reel=reel):
+                edl = self.path(f"same_{reel}.edl")
+                with open(edl, "w") as f:
+                    f.write("TITLE: SAME\nFCM: NON-DROP FRAME\n\n"
+                            "001  R1       V     C        00:00:00:00 00:00:00:20 00:00:00:00 00:00:00:20\n"
+                            f"002  {reel:<8} V     C        00:00:00:20 00:00:01:06 00:00:00:21 00:00:01:07\n")
+                out = self.path(f"out_{reel}.edl")
+                r = run("edit", edl, "-o", out, "--fps", "24", "--channels", "V1", "trim-in", "21", "15")
+                self.assertEqual(r.returncode, 3, r.stdout + r.stderr)
+                self.assertIn("would remove", r.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_undo_and_redo_lines_take_back_and_make_again(self):
+        script = self.path("edits.txt")
+        with open(script, "w") as f:
+            f.write("extract 01:00:02:00 01:00:03:00 --channels V1\nundo\n"
+                    "slip 01:00:05:00 +15 --channels V1\nundo\nredo\n")
+        out = self.path("out.edl")
+        r = run("edit", "edits.edl", "-o", out, "--script", script)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        want = frame_map("edits.edl")
+        want["V1"] = FrameModel().apply(want["V1"], ["slip", "01:00:05:00", "+15"])
+        self.assertEqual(frame_map(out), want)
+        self.assertIn("undo\n", r.stdout)
+        with open(script, "w") as f:
+            f.write("undo\n")
+        r = run("edit", "edits.edl", "-o", out, "--script", script)
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn("nothing to undo", r.stderr)
+
+    def test_moving_fewer_channels_notes_lost_sync_and_strict_refuses(self):
+        programme = os.path.join(PROGRAMME_DIR, "programme.edl")
+        r = run("edit", programme, "--dry-run", "--json", "--channels", "V1", "extract",
+                "01:00:41:00", "01:00:43:10")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        [edit] = json.loads(r.stdout)["edits"]
+        self.assertTrue(any("A1,A2" in n and "lose sync with V1 by 70 frames" in n
+                            for n in edit["notes"]), edit["notes"])
+        r = run("edit", programme, "--dry-run", "--strict", "--channels", "V1", "extract",
+                "01:00:41:00", "01:00:43:10")
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertIn("lose sync", r.stderr)
 
 
 class EditCliTest(TempDirTest):
