@@ -142,6 +142,23 @@ std::vector<SavedEntry> entriesIn(const CTCLookup* lookup, unsigned from, uint64
 
 // ---- The journal -----------------------------------------------------------------
 
+namespace {
+
+// No entry of the lookup overlaps the next or ends past 2^32. One pass
+// over the channel, once per edit.
+bool isPlain(const CTCLookup* lookup) {
+  if (!lookup) return true;
+  const CPlayClip* previous = nullptr;
+  for (const CPlayClip& e : lookup->entries) {
+    if (uint64_t{e.start} + e.length > UINT32_MAX) return false;
+    if (previous && uint64_t{previous->start} + previous->length > e.start) return false;
+    previous = &e;
+  }
+  return true;
+}
+
+}  // namespace
+
 void EditJournal::touch(unsigned slot, unsigned lo, uint64_t hi) {
   const CTCLookup* lookup = space_.lookups[slot];
   unsigned from = lo;
@@ -149,15 +166,22 @@ void EditJournal::touch(unsigned slot, unsigned lo, uint64_t hi) {
     const auto anchor = lookup->findle(lo);
     if (anchor != lookup->entries.end()) from = std::min(from, anchor->start);
   }
-  const auto found = windows_.find(slot);
+  auto found = windows_.find(slot);
   if (found == windows_.end()) {
+    // The lookup keeps its edits to the window only on a plain channel. An
+    // entry whose end runs past 2^32 can leave a piece at its wrapped end,
+    // and where entries overlap, an edit can cut or move one that starts
+    // before the window: such a channel is captured whole.
+    if (!isPlain(lookup)) {
+      from = 0;
+      hi = kOpenEnd;
+    }
     Window w;
     w.lookupWasNull = lookup == nullptr;
     w.from = from;
     w.to = hi;
     w.before = entriesIn(lookup, from, hi);
-    windows_.emplace(slot, std::move(w));
-    return;
+    found = windows_.emplace(slot, std::move(w)).first;
   }
   Window& w = found->second;
   // Entries outside the window have not been touched: what lies there now

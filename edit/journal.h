@@ -10,7 +10,10 @@
 // call a verb makes on a channel, the entries starting from that anchor up
 // to q (or to the channel's end for an edit that moves later material),
 // widening the window as the verb goes; entries outside the window are
-// untouched at every moment, so a widened part is captured as it was.
+// untouched at every moment, so a widened part is captured as it was. That
+// holds on a plain channel; one whose entries overlap, or end past 2^32,
+// near the window is captured whole (only raw shifts, trims and ripple lays
+// of the space make such channels; the verbs never leave one).
 #ifndef TCSPACE_EDIT_JOURNAL_H
 #define TCSPACE_EDIT_JOURNAL_H
 

@@ -461,6 +461,10 @@ class Driver {
   }
 
   size_t Listed() const { return model_.clips.size(); }
+  CTimeCodeSpace& Space() { return rs_.space; }
+  unsigned Pick(unsigned n) { return Below(n); }
+  u32 AnyFrame() { return Frame(); }
+  u32 AnySlot() { return Slot(); }
 
  private:
   bool Refuse(unsigned n) const { return mix(seed_ * 1000003ull + n) % 10 == 0; }
@@ -636,6 +640,107 @@ TEST_P(ModelTest, LibraryAgreesWithTheModelAfterEveryOperation) {
     const std::string fault = driver.Step(op);
     ASSERT_EQ(fault, "");
   }
+}
+
+// Every entry of every slot with every field of its clip: two timelines are
+// the same exactly when their texts are (the clip list's order aside).
+std::string timelineText(const CTimeCodeSpace& space) {
+  auto text = [](const char* t) { return t ? std::string("'") + t + "'" : std::string("-"); };
+  std::ostringstream out;
+  for (u32 slot = 0; slot < TCS_MAX_CHANNELS; ++slot) {
+    const CTCLookup* lookup = space.lookups[slot];
+    if (!lookup || lookup->entries.empty()) continue;
+    out << slot << ":";
+    for (const CPlayClip& e : lookup->entries) {
+      out << " [" << e.start << "+" << e.length << " " << e.effectType << "/" << e.effectDuration
+          << e.effectName;
+      if (const CClip* c = e.clip)
+        out << " " << c->id << "@" << c->channel << " " << c->start << "+" << c->length << " "
+            << c->srcIn << "-" << c->srcOut << " " << c->srcFirst << "," << c->srcLast << " "
+            << c->videoMask << "/" << c->audioMask << text(c->nameText) << text(c->reel)
+            << text(c->clipName) << text(c->comment) << c->effectType << "/" << c->effectDuration
+            << c->effectName;
+      out << "]";
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+// The lines (slots) in which two timeline texts differ, for messages.
+std::string differingLines(const std::string& got, const std::string& want) {
+  std::istringstream a(got), b(want);
+  std::string la, lb, out;
+  while (true) {
+    const bool moreA = bool(std::getline(a, la)), moreB = bool(std::getline(b, lb));
+    if (!moreA && !moreB) break;
+    if (la != lb) out += "\n  got:  " + la + "\n  want: " + lb;
+    if (!moreA) la.clear();
+    if (!moreB) lb.clear();
+  }
+  return out;
+}
+
+// The editing layer on the model's timelines (overlapping entries, open
+// lengths, frames at the end of the range, refused adds): every edit it
+// keeps is undone to exactly the timeline before and redone to the one
+// after, and every edit it refuses changes nothing.
+TEST_P(ModelTest, EditingLayerUndoRestoresTheModelsTimelinesExactly) {
+  Driver driver(GetParam());
+  for (int op = 0; op < 400; ++op) ASSERT_EQ(driver.Step(op), "");
+  CTimeCodeSpace& space = driver.Space();
+  CSpaceEditor editor(&space);
+  unsigned kept = 0;
+  for (int n = 0; n < 300; ++n) {
+    TCSEDIT e;
+    tcsInitEdit(&e);
+    e.verb = 1 + driver.Pick(11);
+    e.at = driver.AnyFrame();
+    e.to = driver.Pick(3) ? e.at + driver.Pick(60) : driver.AnyFrame();
+    e.frames = int(driver.Pick(41)) - 20;
+    e.srcIn = driver.Pick(200);
+    e.srcOut = e.srcIn + 1 + driver.Pick(40);
+    e.reel = "NEW";
+    if (e.verb == TCS_VERB_TRIM_IN || e.verb == TCS_VERB_TRIM_OUT)
+      if (driver.Pick(2)) e.flags |= TCS_EDITF_RIPPLE;
+    if (e.verb == TCS_VERB_MOVE && driver.Pick(2)) e.flags |= TCS_EDITF_OVERWRITE;
+    if (driver.Pick(2)) {
+      const u32 slot = driver.AnySlot();
+      e.flags |= TCS_EDITF_CHANNELS;
+      if (slot < 32)
+        e.videoMask = 1u << slot;
+      else
+        e.audioMask = 1u << (slot - 32);
+    }
+    const std::string before = timelineText(space);
+    const CEditResult r = editor.Edit(e);
+    const std::string after = timelineText(space);
+    if (r.result != 0) {
+      ASSERT_TRUE(after == before) << "edit " << n << " (" << r.edit << ") refused: " << r.message
+                                   << differingLines(after, before);
+      continue;
+    }
+    ++kept;
+    const CEditResult undone = editor.Undo();
+    if (undone.result == TCSERR_ADD_REFUSED) {  // the host refused a clip: nothing changed
+      ASSERT_EQ(timelineText(space), after);
+      editor.ClearHistory();
+      continue;
+    }
+    ASSERT_EQ(undone.result, 0u) << undone.message;
+    ASSERT_TRUE(timelineText(space) == before)
+        << "undo of edit " << n << ": " << r.edit << differingLines(timelineText(space), before);
+    const CEditResult redone = editor.Redo();
+    if (redone.result == TCSERR_ADD_REFUSED) {
+      ASSERT_EQ(timelineText(space), before);
+      editor.ClearHistory();
+      continue;
+    }
+    ASSERT_EQ(redone.result, 0u) << redone.message;
+    ASSERT_TRUE(timelineText(space) == after)
+        << "redo of edit " << n << ": " << r.edit << differingLines(timelineText(space), after);
+  }
+  EXPECT_GT(kept, 10u);  // the model's timelines refuse many edits (overlaps)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelTest, testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
