@@ -3,11 +3,14 @@
 // redo restoring the timeline exactly.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support/error_capture.h"
 #include "tcspace.h"
 
@@ -258,6 +261,36 @@ TEST_F(EditLayer, UndoAndRedoOfRandomEditsRestoreTheTimelineExactly) {
       ASSERT_EQ(dump(space), states[k]) << "round " << round << " redo to " << k;
     }
   }
+}
+
+// Another thread that holds the space's lock between edits always sees
+// the linked channels in step: an edit, undo or redo is one step.
+TEST_F(EditLayer, OtherThreadsSeeEachEditWhole) {
+  for (unsigned ev = 0; ev < 40; ++ev)
+    lay(space, {V1, A1}, ev * 10, 10, ev * 100, "R", "c", ev + 1);
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> looks{0}, torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      CriticalSectionLock guard(&space->lock);
+      std::vector<unsigned> video, audio;
+      for (const CPlayClip& e : space->lookups[V1]->entries) video.push_back(e.start);
+      for (const CPlayClip& e : space->lookups[A1]->entries) audio.push_back(e.start);
+      if (video != audio) ++torn;
+      ++looks;
+    }
+  });
+  CSpaceEditor editor(space);
+  for (int n = 0; n < 200; ++n) {
+    ASSERT_EQ(edit(makeEdit(TCS_VERB_EXTRACT, 15 + n % 7, 40 + n % 11)).result, 0u);
+    ASSERT_EQ(editor.Undo().result, 0u);
+    ASSERT_EQ(editor.Redo().result, 0u);
+    ASSERT_EQ(editor.Undo().result, 0u);
+  }
+  while (looks < 10) std::this_thread::yield();
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0u);
 }
 
 }  // namespace

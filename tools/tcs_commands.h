@@ -63,10 +63,6 @@ struct RecordRequest {
 };
 int runRecord(const RecordRequest& req, std::ostream& out);
 
-// Fills a mode record for a ripple or plain stretch edit (command 7, 8 or 9).
-void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
-                     const ChannelMasks& channels, bool ripple);
-
 // ---- render ----
 struct RenderRequest {
   std::string file, output, from, to;

@@ -12,18 +12,6 @@
 #include "tcs_commands.h"
 #include "tcs_convert.h"
 
-void stretchEditMode(TCSMODE& mode, unsigned command, unsigned in, unsigned out,
-                     const ChannelMasks& channels, bool ripple) {
-  tcsInitMode(&mode);
-  mode.command = command;
-  mode.modeFlags = TCS_MODE_HAS_MASKS | TCS_MODE_HAS_IN | TCS_MODE_HAS_OUT;
-  if (ripple) mode.modeFlags |= TCS_EDIT_RIPPLE;
-  mode.videoMask = channels.video;
-  mode.audioMask = channels.audio;
-  mode.inPoint = in;
-  mode.outPoint = out;
-}
-
 namespace {
 
 // The edits of the request: the one on the command line, or the lines of
