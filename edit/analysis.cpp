@@ -257,12 +257,11 @@ std::vector<EditChange> changesOf(CTimeCodeSpace& space, const EditJournal& jour
 std::vector<EditChange> checkedChangesOf(CTimeCodeSpace& space, const EditJournal& journal,
                                          const Plan& plan, const TextMode& text,
                                          const std::string& noun, const std::string& channels) {
-  std::vector<EditChange> changes = changesOf(space, journal);
-  if (changes.empty())
-    throw EditRefused{"nothing to " + noun + ": the edit changes no frame on " + channels};
+  std::vector<EditChange> changes;
   const Checks checks{&plan, &text};
-  changes.clear();
   for (unsigned slot : windowOrder(journal))
     windowChanges(space, journal, slot, journal.windows().at(slot), &checks, changes);
+  if (changes.empty())
+    throw EditRefused{"nothing to " + noun + ": the edit changes no frame on " + channels};
   return changes;
 }

@@ -18,6 +18,8 @@ struct TCSEditHistory;
 // The history of `space` (made on first use), emptied when another call has
 // changed the space since it was last looked at. The lock is held.
 TCSEditHistory& historyOf(CTimeCodeSpace& space);
+// The slots of the space known to be plain (see EditJournal).
+std::vector<bool>& plainSlotsOf(TCSEditHistory& history);
 // Keeps `step` as the newest edit (dropping what could be redone).
 void recordStep(CTimeCodeSpace& space, HistoryStep step);
 

@@ -18,6 +18,8 @@ struct TCSEditHistory {
   std::vector<HistoryStep> redo;  // the next to redo last
   unsigned limit = kDefaultHistoryLimit;
   uint64_t otherChangesSeen = 0;
+  // Slots known to be plain since the last change by another call.
+  std::vector<bool> plainSlots = std::vector<bool>(TCS_MAX_CHANNELS, false);
 };
 
 namespace {
@@ -39,10 +41,13 @@ TCSEditHistory& historyOf(CTimeCodeSpace& space) {
   if (held->otherChangesSeen != other) {
     held->undo.clear();
     held->redo.clear();
+    held->plainSlots.assign(TCS_MAX_CHANNELS, false);
     held->otherChangesSeen = other;
   }
   return *held;
 }
+
+std::vector<bool>& plainSlotsOf(TCSEditHistory& history) { return history.plainSlots; }
 
 void recordStep(CTimeCodeSpace& space, HistoryStep step) {
   TCSEditHistory& h = historyOf(space);
@@ -66,7 +71,7 @@ std::unique_ptr<TCSEDITREPORT> stepHistory(CTimeCodeSpace& space, bool undo) {
   HistoryStep& step = undo ? h.undo.back() : h.redo.back();
   report->edit = (undo ? "undo " : "redo ") + step.edit;
   EditJournal journal(space);
-  for (const ChannelStep& ch : step.channels) journal.touch(ch.slot, ch.from, ch.to);
+  for (const ChannelStep& ch : step.channels) journal.touchExactly(ch.slot, ch.from, ch.to);
   bool done = false;
   try {
     done = applyStep(space, step, undo);

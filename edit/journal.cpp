@@ -172,9 +172,14 @@ void EditJournal::touch(unsigned slot, unsigned lo, uint64_t hi) {
     // entry whose end runs past 2^32 can leave a piece at its wrapped end,
     // and where entries overlap, an edit can cut or move one that starts
     // before the window: such a channel is captured whole.
-    if (!isPlain(lookup)) {
+    const bool known = plainSlots_ && slot < plainSlots_->size() && (*plainSlots_)[slot];
+    if (!known && !isPlain(lookup)) {
       from = 0;
       hi = kOpenEnd;
+    } else if (!known && plainSlots_ && slot < plainSlots_->size()) {
+      // The edit keeps the channel plain: it is refused when its result
+      // overlaps, and taken back whole.
+      (*plainSlots_)[slot] = true;
     }
     Window w;
     w.lookupWasNull = lookup == nullptr;
@@ -198,6 +203,15 @@ void EditJournal::touch(unsigned slot, unsigned lo, uint64_t hi) {
                     std::make_move_iterator(upper.end()));
     w.to = hi;
   }
+}
+
+void EditJournal::touchExactly(unsigned slot, unsigned from, uint64_t to) {
+  Window w;
+  w.lookupWasNull = space_.lookups[slot] == nullptr;
+  w.from = from;
+  w.to = to;
+  w.before = entriesIn(space_.lookups[slot], from, to);
+  windows_[slot] = std::move(w);
 }
 
 std::vector<SavedEntry> EditJournal::now(unsigned slot) const {

@@ -100,11 +100,16 @@ struct HistoryStep {
 // clip is not taken for the old clip.
 class EditJournal : public ClipDeletionWatch {
  public:
-  explicit EditJournal(CTimeCodeSpace& space) : ClipDeletionWatch(&space), space_(space) {}
+  // `plainSlots`, when given, holds the slots known to be plain (no entry
+  // overlaps the next or ends past 2^32); the journal adds those it finds.
+  explicit EditJournal(CTimeCodeSpace& space, std::vector<bool>* plainSlots = nullptr)
+      : ClipDeletionWatch(&space), space_(space), plainSlots_(plainSlots) {}
 
   // Before a change on `slot` that reaches entries from the anchor of `lo`
   // up to `hi` (inclusive; kOpenEnd for all later ones).
   void touch(unsigned slot, unsigned lo, uint64_t hi);
+  // Captures exactly the entries starting in from..to (a step's window).
+  void touchExactly(unsigned slot, unsigned from, uint64_t to);
   bool touched(unsigned slot) const { return windows_.count(slot) != 0; }
 
   struct Window {
@@ -146,6 +151,7 @@ class EditJournal : public ClipDeletionWatch {
  private:
   std::unordered_map<const CClip*, const CClip*> origins_;
   CTimeCodeSpace& space_;
+  std::vector<bool>* plainSlots_;
   std::map<unsigned, Window> windows_;
   std::unordered_set<const CClip*> deleted_;
 };

@@ -819,7 +819,8 @@ Outcome attempt(CTimeCodeSpace& space, EditJournal& journal, const TCSEDIT& edit
   runVerb(context);
   Outcome out;
   out.changes = checkedChangesOf(space, journal, plan, text, verb.noun, slotList(named));
-  out.notes = syncNotes(space, journal, out.changes, named);
+  // Only an edit told its channels can leave part of an event behind.
+  if (edit.flags & TCS_EDITF_CHANNELS) out.notes = syncNotes(space, journal, out.changes, named);
   if ((edit.flags & TCS_EDITF_STRICT) && !out.notes.empty())
     throw EditRefused{out.notes.front() + " (strict)"};
   return out;
@@ -858,7 +859,8 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
 
   CriticalSectionLock guard(&space.lock);
   OwnEditScope own(&space);
-  historyOf(space);  // ends the history when another call changed the space
+  // Ends the history when another call changed the space.
+  std::vector<bool>& plainSlots = plainSlotsOf(historyOf(space));
   const SavedStamp stamp(space);
   const bool dryRun = report->dryRun;
   const bool notified = space.addCallback || space.delCallback;
@@ -867,7 +869,7 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
   // before an edit whose notifications the host would see.
   if (dryRun || notified) {
     QuietNotifications quiet(space, false);
-    EditJournal journal(space);
+    EditJournal journal(space, &plainSlots);
     try {
       Outcome out = attempt(space, journal, edit, *verb, text);
       report->changes = std::move(out.changes);
@@ -890,7 +892,7 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
     if (dryRun) return report;
   }
 
-  EditJournal journal(space);
+  EditJournal journal(space, &plainSlots);
   try {
     Outcome out = attempt(space, journal, edit, *verb, text);
     report->changes = std::move(out.changes);
