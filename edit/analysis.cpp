@@ -113,7 +113,7 @@ void windowChanges(CTimeCodeSpace& space, const EditJournal& journal, unsigned s
                    const EditJournal::Window& w, const Checks* checks,
                    std::vector<EditChange>& out) {
   const std::vector<SavedEntry>& before = w.before;
-  const std::vector<SavedEntry> after = journal.now(slot);
+  const std::vector<SavedEntry>& after = journal.now(slot);
 
   std::vector<const SavedEntry*> gone, made;
   {

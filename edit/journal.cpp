@@ -214,16 +214,17 @@ void EditJournal::touchExactly(unsigned slot, unsigned from, uint64_t to) {
   windows_[slot] = std::move(w);
 }
 
-std::vector<SavedEntry> EditJournal::now(unsigned slot) const {
+const std::vector<SavedEntry>& EditJournal::now(unsigned slot) const {
   const Window& w = windows_.at(slot);
-  return entriesIn(space_.lookups[slot], w.from, w.to);
+  if (!w.after) w.after = entriesIn(space_.lookups[slot], w.from, w.to);
+  return *w.after;
 }
 
 std::vector<ChannelStep> EditJournal::steps() const {
   std::vector<ChannelStep> steps;
   for (const auto& [slot, w] : windows_) {
     const std::vector<SavedEntry>& before = w.before;
-    const std::vector<SavedEntry> after = now(slot);
+    const std::vector<SavedEntry>& after = now(slot);
     ChannelStep step;
     step.slot = slot;
     step.lookupWasNull = w.lookupWasNull;

@@ -116,11 +116,13 @@ class EditJournal : public ClipDeletionWatch {
     bool lookupWasNull = false;
     unsigned from = 0;
     uint64_t to = 0;
-    std::vector<SavedEntry> before;  // in start order
+    std::vector<SavedEntry> before;                        // in start order
+    mutable std::optional<std::vector<SavedEntry>> after;  // once the edit is done
   };
   const std::map<unsigned, Window>& windows() const { return windows_; }
-  // The entries of `slot`'s window as they are now.
-  std::vector<SavedEntry> now(unsigned slot) const;
+  // The entries of `slot`'s window as they are now; kept from the first
+  // call on, so call it only once the edit is done.
+  const std::vector<SavedEntry>& now(unsigned slot) const;
   bool wasDeleted(const CClip* clip) const { return deleted_.count(clip) != 0; }
 
   // What differs, per touched channel (channels without a difference left
