@@ -26,18 +26,25 @@ struct SlotSearch {
   CClip* clip;
 };
 
+// Copies the record of a found entry into a clip of the caller's: the whole
+// clip, or for an entry without one an empty clip with the entry's range.
+void copyFoundClip(const CPlayClip& found, CClip& copy);
+
 // Searches `slot` at `tc` into space->curClip, holding the lock only around
 // the lookup call (the clip found is read under the same hold). With
 // TCS_FIND_NEAREST a miss is searched once more at frame 0. A final miss
-// clears clipActive; a hit leaves it to the caller.
+// clears clipActive; a hit leaves it to the caller. With `copy` not null,
+// the record of the entry found is copied into it under the same hold.
 inline SlotSearch searchCurrentClip(CTimeCodeSpace* space, unsigned slot, unsigned flags,
-                                    unsigned tc) {
+                                    unsigned tc, CClip* copy = nullptr) {
   auto once = [&](unsigned frame) -> SlotSearch {
     CriticalSectionLock guard(&space->lock);
     const CTCLookup* lookup = space->lookups[slot];
     if (!lookup) return {TCS_NOT_FOUND, nullptr};
     const unsigned r = lookup->FindPlayClip(flags, frame, space->curClip);
-    return {r, r == TCS_NOT_FOUND ? nullptr : space->curClip.clip};
+    if (r == TCS_NOT_FOUND) return {r, nullptr};
+    if (copy) copyFoundClip(space->curClip, *copy);
+    return {r, space->curClip.clip};
   };
   SlotSearch found = once(tc);
   if (found.result == TCS_NOT_FOUND && (flags & TCS_FIND_NEAREST)) found = once(0);

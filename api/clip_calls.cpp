@@ -109,6 +109,63 @@ extern "C" TCS_API unsigned tcsFindClip(CTimeCodeSpace* space, unsigned searchFl
   });
 }
 
+void copyFoundClip(const CPlayClip& found, CClip& copy) {
+  if (found.clip) {
+    copy.SetClip(found.clip);
+    return;
+  }
+  CClip empty;
+  static_cast<CTCRange&>(empty) = static_cast<const CTCRange&>(found);
+  copy.SetClip(&empty);
+}
+
+extern "C" TCS_API unsigned tcsFindClipCopy(CTimeCodeSpace* space, unsigned searchFlags,
+                                            unsigned tc, CClip* out, unsigned channel) {
+  return CallBoundary("tcsFindClipCopy", space, [&]() -> unsigned {
+    if (!space) {
+      ErrMsgOut(TCSERR_INVALID_HANDLE, "TCSpace", 0, 0, 0, 0);
+      return TCS_NOT_FOUND;
+    }
+    if (!out) return fail(TCSERR_INVALID_PARAM);
+    const SlotSearch found = searchCurrentClip(space, channelSlot(channel), searchFlags, tc, out);
+    if (found.result == TCS_NOT_FOUND) return TCS_NOT_FOUND;
+    space->clipActive = 1;
+    return found.result;
+  });
+}
+
+extern "C" TCS_API CClip* tcsClipNew(void) {
+  return CallBoundary<CClip*>("tcsClipNew", nullptr, nullptr, nullptr, [] { return new CClip; });
+}
+
+extern "C" TCS_API void tcsClipFree(CClip* clip) { delete clip; }
+
+extern "C" TCS_API unsigned tcsClipGetInfo(const CClip* clip, TCSCLIPINFO* info) {
+  return CallBoundary("tcsClipGetInfo", nullptr, [&]() -> unsigned {
+    if (!clip || !info) return fail(TCSERR_INVALID_PARAM);
+    *info = TCSCLIPINFO{};
+    info->id = clip->id;
+    info->channel = clip->channel;
+    info->start = clip->start;
+    info->length = clip->length;
+    info->srcIn = clip->srcIn;
+    info->srcOut = clip->srcOut;
+    info->srcFirst = clip->srcFirst;
+    info->srcLast = clip->srcLast;
+    info->videoMask = clip->videoMask;
+    info->audioMask = clip->audioMask;
+    info->effectType = clip->effectType;
+    info->effectDuration = clip->effectDuration;
+    info->edlEvent = clip->edlEvent;
+    info->clipName = clip->clipName;
+    info->nameText = clip->nameText;
+    info->comment = clip->comment;
+    info->reel = clip->reel;
+    info->effectName = clip->effectName;
+    return 0;
+  });
+}
+
 extern "C" TCS_API unsigned tcsClipActive(CTimeCodeSpace* space) {
   return CallBoundary<unsigned>("tcsClipActive", space, 0u, 0u,
                                 [&]() -> unsigned { return space && space->clipActive ? 1 : 0; });

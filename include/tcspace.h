@@ -8,17 +8,40 @@
  *     every call and give it to tcsClose once per tcsOpen. The C functions
  *     check a handle only for null (tcsClose also against the registry): any
  *     other pointer is taken to be an open space.
- *  2. Clips handed out. The `CClip*` that tcsFindClip and tcsTranslate store
- *     is the space's own copy, not the caller's: do not delete or keep it
- *     beyond the clip's life; it stays valid until that clip leaves the
- *     space's clip list (an overwrite, erase or delete that covers it, or
- *     tcsClose). Clips a host constructs are the host's.
- *  3. Locking. Each space has one re-entrant lock. Searches hold it for the
- *     one lookup call; every edit and placement holds it from before its
- *     first change to after its last, so other threads see an edit over many
- *     channels not at all or whole. Add and delete notifications run with the
- *     lock held, on the caller's thread; they may call back into the same
- *     space but must not wait for another thread that needs it. A
+ *  2. Pointers handed out, how long they stay valid, and what other threads
+ *     may do meanwhile.
+ *     - tcsFindClip and tcsTranslate store the space's own `CClip*`, not a
+ *       copy: do not delete it. It stays valid only until that clip leaves
+ *       the space's clip list (an overwrite, erase, delete or trim that
+ *       covers it, a read into the space, tcsClose), and while another
+ *       thread may edit the space it can be freed or changed at any moment
+ *       after the call returns: read it only on the thread that makes all
+ *       the space's edits, or use tcsFindClipCopy, which copies the whole
+ *       record into a clip of the caller's under the lock. The result value
+ *       of every search is always safe.
+ *     - The same holds for `curClip`, the `clip` of a `CPlayClip` that
+ *       CTimeCodeSpace::FindPlayClip or Translate fills, and for reading
+ *       `lookups[k]->entries` or the clip list directly: do it only while
+ *       no other thread edits, loads or empties the space.
+ *     - tcsFindNextClip, tcsGetCurClip and tcsFindClipCopy copy into the
+ *       caller's clip, which is the caller's from then on; the texts of a
+ *       TCSCLIPINFO point into such a clip and live as long as it does.
+ *     - A space handle stays valid until its last tcsClose.
+ *     Clips a host constructs (or makes with tcsClipNew) are the host's.
+ *     A playout thread that must answer within a frame calls
+ *     tcsFindClipCopy or tcsFindClip (using only the result value): both
+ *     wait only for the hold of the lock that is under way and for those of
+ *     threads that came before (the lock serves waiters in order), and no
+ *     call holds a space's lock for long (see 3).
+ *  3. Locking. Each space has one re-entrant lock, fair between threads:
+ *     waiting threads are served in the order they came. Searches hold it
+ *     for the one lookup call; every edit and placement holds it from
+ *     before its first change to after its last, so other threads see an
+ *     edit over many channels not at all or whole. Long work on a whole
+ *     timeline (exports, reads) takes and releases the lock in short steps,
+ *     so a search waits at most one step. Add and delete notifications run
+ *     with the lock held, on the caller's thread; they may call back into
+ *     the same space but must not wait for another thread that needs it. A
  *     notification may even close its space (tcsClose) or empty it
  *     (CTimeCodeSpace::Destroy): the call returns as usual, the space stays
  *     usable until the outermost call into it on that thread returns, and it

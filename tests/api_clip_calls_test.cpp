@@ -207,6 +207,91 @@ TEST_F(ClipCalls, FindClipWithANullSpace) {
   EXPECT_EQ(errors.Lines(), Lines{"TCSpace: error 0xA8080004"});
 }
 
+// ---- tcsFindClipCopy ------------------------------------------------------------
+
+// The copying search gives tcsFindClip's result for every flag form, copies
+// the whole record found and leaves a miss's clip untouched.
+TEST_F(ClipCalls, FindClipCopyGivesTheSearchResultAndTheWholeRecord) {
+  CClip* first = lay(100, 10, 5, 700, "first");
+  first->SetReel("R1");
+  first->SetComment("kept comment");
+  lay(200, 10, 5, 900, "second");
+  for (unsigned flags : {0x10u, 0x00u, 0x40u, 0x70u, 0x14u, 0x18u, 0x11u, 0x19u, 0x1Au})
+    for (unsigned tc : {5u, 105u, 150u, 155u, 250u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << flags << " at " << std::dec << tc);
+      CClip* found = nullptr;
+      const unsigned want = tcsFindClip(space_, flags, tc, &found, 5);
+      CClip copy = makeClip(1, 2, 3, "untouched");
+      EXPECT_EQ(tcsFindClipCopy(space_, flags, tc, &copy, 5), want);
+      EXPECT_EQ(tcsClipActive(space_), found ? 1u : 0u);
+      const CClip& expected = found ? *found : makeClip(1, 2, 3, "untouched");
+      EXPECT_EQ(copy.start, expected.start);
+      EXPECT_EQ(copy.length, expected.length);
+      EXPECT_EQ(copy.srcIn, expected.srcIn);
+      EXPECT_EQ(copy.channel, found ? 5u : 0u);
+      EXPECT_STREQ(copy.nameText, expected.nameText);
+      EXPECT_EQ(copy.space, nullptr) << "the copy is the caller's, not listed";
+    }
+  CClip copy;
+  ASSERT_EQ(tcsFindClipCopy(space_, TCS_RESULT_START, 104, &copy, 5), 100u);
+  EXPECT_STREQ(copy.reel, "R1");
+  EXPECT_STREQ(copy.comment, "kept comment");
+  EXPECT_NE(copy.reel, first->reel) << "texts are copies";
+}
+
+// The copy outlives the space's own record: overwriting the clip (which
+// frees the space's copy) leaves the caller's copy whole.
+TEST_F(ClipCalls, FindClipCopyOutlivesTheClipItCopied) {
+  lay(100, 10, 5, 0, "gone soon");
+  CClip copy;
+  ASSERT_EQ(tcsFindClipCopy(space_, TCS_RESULT_START, 100, &copy, 5), 100u);
+  CClip over = makeClip(90, 40, 0, "over");
+  ASSERT_EQ(tcsAddClip(space_, &over, 5), 0u);
+  EXPECT_STREQ(copy.nameText, "gone soon");
+  EXPECT_EQ(copy.start, 100u);
+}
+
+TEST_F(ClipCalls, FindClipCopyFailures) {
+  ErrorCapture errors;
+  CClip copy;
+  EXPECT_EQ(tcsFindClipCopy(nullptr, TCS_RESULT_START, 0, &copy, 0), TCS_NOT_FOUND);
+  EXPECT_EQ(errors.Count(), 1u);
+  EXPECT_EQ(tcsFindClipCopy(space_, TCS_RESULT_START, 0, nullptr, 0), TCSERR_INVALID_PARAM);
+  EXPECT_EQ(errors.Count(), 2u);
+}
+
+// The plain-C view shows the copy's numbers and points at its texts.
+TEST_F(ClipCalls, ClipInfoViewsAClipOfTheCaller) {
+  CClip* laid = lay(100, 10, 33, 700, "interview");
+  laid->SetReel("CAM_A");
+  laid->id = 42;
+  laid->SetEffect(1, nullptr, 12);
+  CClip* copy = tcsClipNew();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(tcsFindClipCopy(space_, TCS_RESULT_SOURCE, 103, copy, 33), 703u);
+  TCSCLIPINFO info;
+  ASSERT_EQ(tcsClipGetInfo(copy, &info), 0u);
+  EXPECT_EQ(info.id, 42u);
+  EXPECT_EQ(info.channel, 33u);
+  EXPECT_EQ(info.start, 100u);
+  EXPECT_EQ(info.length, 10u);
+  EXPECT_EQ(info.srcIn, 700u);
+  EXPECT_EQ(info.srcOut, 710u);
+  EXPECT_EQ(info.effectType, 1u);
+  EXPECT_EQ(info.effectDuration, 12u);
+  EXPECT_STREQ(info.nameText, "interview");
+  EXPECT_STREQ(info.reel, "CAM_A");
+  EXPECT_EQ(info.comment, nullptr);
+  EXPECT_STREQ(info.effectName, laid->effectName);
+  tcsClipFree(copy);
+  tcsClipFree(nullptr);
+
+  ErrorCapture errors;
+  EXPECT_EQ(tcsClipGetInfo(nullptr, &info), TCSERR_INVALID_PARAM);
+  EXPECT_EQ(tcsClipGetInfo(laid, nullptr), TCSERR_INVALID_PARAM);
+  EXPECT_EQ(errors.Count(), 2u);
+}
+
 TEST_F(ClipCalls, TranslateGivesTheFrameWithinTheMaterial) {
   CClip clip = makeClip(100, 10, 700);
   clip.srcFirst = 500;

@@ -378,6 +378,40 @@ typedef struct CTimeCodeSpace CTimeCodeSpace;
 typedef struct CClip CClip;
 #endif
 
+/** A plain-C view of a clip record, filled by tcsClipGetInfo from a clip the
+ *  host owns (tcsClipNew, filled by tcsFindClipCopy). The numbers are
+ *  copies; the texts point into the clip's own storage (null for a text the
+ *  clip does not have) and stay valid until the clip is changed or freed.
+ *  (Extension.) */
+typedef struct TCSCLIPINFO {
+  uint64_t id;                 /**< the caller's identifier of the source */
+  unsigned channel;            /**< slot the clip was laid on */
+  unsigned start;              /**< first record frame */
+  unsigned length;             /**< record frames */
+  unsigned srcIn;              /**< source frame at start */
+  unsigned srcOut;             /**< source end, exclusive */
+  unsigned srcFirst;           /**< first frame of the material */
+  unsigned srcLast;            /**< last frame of the material, inclusive */
+  unsigned videoMask;          /**< video channels the clip plays on */
+  unsigned audioMask;          /**< audio channels the clip plays on */
+  unsigned effectType;         /**< transition code, 0 for a cut */
+  unsigned effectDuration;     /**< transition length in frames */
+  unsigned edlEvent;           /**< event number of the list it came from, 0 if none */
+  const char* clipName;        /**< short name */
+  const char* nameText;        /**< name */
+  const char* comment;         /**< comment */
+  const char* reel;            /**< reel */
+  const char* effectName;      /**< transition name (never null; empty for none) */
+} TCSCLIPINFO;
+
+TCS_STATIC_ASSERT(sizeof(TCSCLIPINFO) == 96, "TCSCLIPINFO is 96 bytes");
+TCS_STATIC_ASSERT(offsetof(TCSCLIPINFO, channel) == 8, "TCSCLIPINFO.channel");
+TCS_STATIC_ASSERT(offsetof(TCSCLIPINFO, start) == 12, "TCSCLIPINFO.start");
+TCS_STATIC_ASSERT(offsetof(TCSCLIPINFO, srcIn) == 20, "TCSCLIPINFO.srcIn");
+TCS_STATIC_ASSERT(offsetof(TCSCLIPINFO, edlEvent) == 52, "TCSCLIPINFO.edlEvent");
+TCS_STATIC_ASSERT(offsetof(TCSCLIPINFO, clipName) == 56, "TCSCLIPINFO.clipName");
+TCS_STATIC_ASSERT(offsetof(TCSCLIPINFO, effectName) == 96 - 8, "TCSCLIPINFO.effectName");
+
 /** A host notification: user value, space, clip. An add notification that
  *  returns nonzero refuses the clip. Runs with the space's lock held. */
 typedef int (*TCSClipCallback)(void* userData, CTimeCodeSpace* space, CClip* clip);

@@ -45,9 +45,38 @@ TCS_API unsigned tcsAddClip(CTimeCodeSpace* space, CClip* clip, unsigned channel
  *  frame 0. Returns the selected value and stores the space's own clip in
  *  *out (valid until that clip leaves the space; do not delete it), or
  *  TCS_NOT_FOUND and null. Sets the current clip. A null space returns
- *  TCS_NOT_FOUND and leaves *out untouched. */
+ *  TCS_NOT_FOUND and leaves *out untouched. While other threads may edit
+ *  the space, *out can be freed as soon as this returns: use only the
+ *  result, or tcsFindClipCopy. Allocates nothing; safe on a playout
+ *  thread. */
 TCS_API unsigned tcsFindClip(CTimeCodeSpace* space, unsigned searchFlags, unsigned tc, CClip** out,
                              unsigned channel);
+
+/** Searches exactly as tcsFindClip does (same flags, retry, result and
+ *  current clip) and, under the same hold of the space's lock, copies the
+ *  whole clip record found into the caller's `out` (every field, texts
+ *  included, as CClip::SetClip; `out`'s own list links are left alone). On
+ *  TCS_NOT_FOUND `out` is untouched. The copy is the caller's: it stays
+ *  valid whatever other threads do to the space, which makes this the
+ *  search to use while other threads edit, export or load the same space.
+ *  TCS_NOT_FOUND for a null space (reported as for tcsFindClip);
+ *  TCSERR_INVALID_PARAM (reported) for a null `out`; TCSERR_OUT_OF_MEMORY
+ *  when copying a text failed (`out` is then as it was). The copy
+ *  allocates only for the clip's texts. (Extension.) */
+TCS_API unsigned tcsFindClipCopy(CTimeCodeSpace* space, unsigned searchFlags, unsigned tc,
+                                 CClip* out, unsigned channel);
+
+/** A new empty clip record that the caller owns, for C hosts (C++ hosts may
+ *  construct CClip themselves); null when out of memory (reported). Free it
+ *  with tcsClipFree. (Extension.) */
+TCS_API CClip* tcsClipNew(void);
+/** Frees a clip made by tcsClipNew (null is ignored). Never pass a clip of a
+ *  space (the CClip* of tcsFindClip). (Extension.) */
+TCS_API void tcsClipFree(CClip* clip);
+/** Fills `info` with a view of `clip` (see TCSCLIPINFO). 0, or
+ *  TCSERR_INVALID_PARAM (reported) when either is null. Reads the clip
+ *  without any lock: use it on clips the caller owns. (Extension.) */
+TCS_API unsigned tcsClipGetInfo(const CClip* clip, TCSCLIPINFO* info);
 
 /** 1 when the last search left a current clip, else 0 (also for null). */
 TCS_API unsigned tcsClipActive(CTimeCodeSpace* space);
