@@ -1,5 +1,7 @@
 /* A pure C host: opens a space, lays clips from line records, makes a ripple
- * delete through the command record, walks the timeline and writes an EDL.
+ * delete through the command record, asks what plays at a frame (with a copy
+ * of the clip that stays the host's whatever other threads do), walks the
+ * timeline and writes an EDL.
  *
  *   host [OUT.edl]
  */
@@ -55,6 +57,25 @@ static unsigned printTimeline(CTimeCodeSpace* space) {
   return events;
 }
 
+/* Prints what plays at `tc` on `channel`: the clip is copied into a record of
+ * the host's under the space's lock, so it stays valid even while another
+ * thread edits the space. */
+static int printPlaying(CTimeCodeSpace* space, unsigned tc, unsigned channel) {
+  CClip* clip = tcsClipNew();
+  TCSCLIPINFO info;
+  unsigned source;
+  if (!clip) return 0;
+  source = tcsFindClipCopy(space, TCS_RESULT_SOURCE, tc, clip, channel);
+  if (source == TCS_NOT_FOUND || tcsClipGetInfo(clip, &info) != 0) {
+    tcsClipFree(clip);
+    return 0;
+  }
+  printf("at %u on slot %u: \"%s\" (record %u-%u), source frame %u\n", tc, channel,
+         info.nameText ? info.nameText : "", info.start, info.start + info.length, source);
+  tcsClipFree(clip);
+  return 1;
+}
+
 int main(int argc, char** argv) {
   const char* edlPath = argc > 1 ? argv[1] : "host.edl";
   CTimeCodeSpace* space;
@@ -90,6 +111,7 @@ int main(int argc, char** argv) {
   }
   printf("after deleting frames 100-399:\n");
   if (printTimeline(space) != 5) return 1;
+  if (!printPlaying(space, 120, 33)) return 1; /* audio 2, in the interview now */
 
   result = tcsWriteEdl(space, edlPath, NULL, NULL);
   if (result != 0) {
