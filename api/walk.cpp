@@ -95,6 +95,9 @@ class WalkStep {
   EntryFound search(unsigned slot, unsigned frame);
   unsigned step(bool resetMasks, CClip* out);
   bool done(unsigned slot) const { return inMasks(doneVideo_, doneAudio_, slot); }
+  bool beganBefore(const EntryFound& found) const {
+    return found.result < scan_ || (found.clip() && found.clip()->start < scan_);
+  }
   Choice pass();
   void consider(Choice& best, unsigned slot);
   bool startSecondPass();
@@ -127,7 +130,9 @@ EntryFound WalkStep::searchOnce(unsigned slot, unsigned frame) {
   const EntrySearch s =
       searchEntries(*lookup, flags_, frame, hint.set ? hint.near : lookup->entries.end());
   if (s.anchor != lookup->entries.end()) hint = {true, s.anchor};
-  if (s.found == lookup->entries.end()) return {};
+  // A result that reads as TCS_NOT_FOUND (the frame 0x80000001 itself, say)
+  // is a miss, as tcsFindClip counts it.
+  if (s.found == lookup->entries.end() || s.result == TCS_NOT_FOUND) return {};
   return {s.result, &*s.found};
 }
 
@@ -165,14 +170,17 @@ void WalkStep::consider(Choice& best, unsigned slot) {
         best = {found.result, slot};
       return;
     }
-    if (found.result < scan_) {
+    // Judged by the clip's start as well as by the result: with search
+    // flags whose result is not the start (the frame, the end), a clip that
+    // began before the scan frame would otherwise be offered again and again.
+    if (beganBefore(found)) {
       // The clip began before the scan frame: look past its end.
       found = search(slot, c->start + c->length);
       if (found.result == TCS_NOT_FOUND) return;
       // Still before it: the search cannot get past this clip (it starts
       // after the last frame, or its end wraps), so the slot has nothing
       // the walk could move on to.
-      if (found.result < scan_) return;
+      if (beganBefore(found)) return;
     }
   }
   if (done(slot)) return;
@@ -242,7 +250,7 @@ unsigned WalkStep::step(bool resetMasks, CClip* out) {
   // chosen one starts after the last frame, where searches see an earlier
   // clip): the cursor cannot move on, so the walk has ended. In position
   // mode the chosen clip covers `position` and starts before it by design.
-  if (!positionMode_ && found.result < scan_) return end();
+  if (!positionMode_ && beganBefore(found)) return end();
   const CClip& w = *found.clip();
 
   mode_->position = found.result;

@@ -222,6 +222,49 @@ TEST_F(WalkEnds, ACursorAtTheLastThirtyTwoBitFrameEndsTheWalk) {
   EXPECT_EQ(cursor.position, kNone);
 }
 
+// Whatever search flags the cursor carries, the walk ends, and a search
+// whose result reads as TCS_NOT_FOUND counts as a miss, as for tcsFindClip.
+TEST_F(WalkEnds, EveryWalkEndsWhateverItsSearchFlags) {
+  lay({0, 20, 10});
+  lay({32, 50, 10});
+  for (unsigned flags = 1; flags <= 0x1FF; ++flags) {
+    SCOPED_TRACE(testing::Message() << "subCode 0x" << std::hex << flags);
+    unsigned steps = 0;
+    withinDeadline([&] {
+      TCSMODE cursor;
+      tcsInitMode(&cursor);
+      cursor.modeFlags = TCS_MODE_HAS_SEARCH;
+      cursor.subCode = flags;
+      cursor.videoMask = cursor.audioMask = cursor.thirdMask = 0;
+      cursor.position = 0;
+      cursor.inPoint = 0;
+      cursor.outPoint = kNone;
+      while (steps < kStepCap && tcsFindNextClip(space_, &cursor, false, nullptr) != TCS_NOT_FOUND)
+        ++steps;
+    });
+    EXPECT_LT(steps, kStepCap);
+  }
+}
+
+TEST_F(WalkEnds, AResultThatReadsAsNotFoundIsAMiss) {
+  lay({0, 0x80000000u, 10});
+  CClip* found = nullptr;
+  const unsigned flags = TCS_RESULT_FRAME;
+  ASSERT_EQ(tcsFindClip(space_, flags, TCS_NOT_FOUND, &found, 0), TCS_NOT_FOUND);
+  ASSERT_EQ(tcsFindClip(space_, flags, 0x80000002u, &found, 0), 0x80000002u);
+  ASSERT_EQ(tcsClipActive(space_), 1u);
+  TCSMODE cursor;
+  tcsInitMode(&cursor);
+  cursor.modeFlags = TCS_MODE_HAS_SEARCH;
+  cursor.subCode = flags;
+  cursor.videoMask = cursor.audioMask = cursor.thirdMask = 0;
+  cursor.position = TCS_NOT_FOUND;
+  cursor.inPoint = 0;
+  cursor.outPoint = kNone;
+  EXPECT_EQ(tcsFindNextClip(space_, &cursor, true, nullptr), TCS_NOT_FOUND);
+  EXPECT_EQ(tcsClipActive(space_), 0u);
+}
+
 // Channels are one event only when their clips also have equal reels (where
 // both have one): a picture roll and a sound roll with the same times stay
 // two events, in the walk and in the EDL.

@@ -384,24 +384,24 @@ typedef struct CClip CClip;
  *  clip does not have) and stay valid until the clip is changed or freed.
  *  (Extension.) */
 typedef struct TCSCLIPINFO {
-  uint64_t id;                 /**< the caller's identifier of the source */
-  unsigned channel;            /**< slot the clip was laid on */
-  unsigned start;              /**< first record frame */
-  unsigned length;             /**< record frames */
-  unsigned srcIn;              /**< source frame at start */
-  unsigned srcOut;             /**< source end, exclusive */
-  unsigned srcFirst;           /**< first frame of the material */
-  unsigned srcLast;            /**< last frame of the material, inclusive */
-  unsigned videoMask;          /**< video channels the clip plays on */
-  unsigned audioMask;          /**< audio channels the clip plays on */
-  unsigned effectType;         /**< transition code, 0 for a cut */
-  unsigned effectDuration;     /**< transition length in frames */
-  unsigned edlEvent;           /**< event number of the list it came from, 0 if none */
-  const char* clipName;        /**< short name */
-  const char* nameText;        /**< name */
-  const char* comment;         /**< comment */
-  const char* reel;            /**< reel */
-  const char* effectName;      /**< transition name (never null; empty for none) */
+  uint64_t id;             /**< the caller's identifier of the source */
+  unsigned channel;        /**< slot the clip was laid on */
+  unsigned start;          /**< first record frame */
+  unsigned length;         /**< record frames */
+  unsigned srcIn;          /**< source frame at start */
+  unsigned srcOut;         /**< source end, exclusive */
+  unsigned srcFirst;       /**< first frame of the material */
+  unsigned srcLast;        /**< last frame of the material, inclusive */
+  unsigned videoMask;      /**< video channels the clip plays on */
+  unsigned audioMask;      /**< audio channels the clip plays on */
+  unsigned effectType;     /**< transition code, 0 for a cut */
+  unsigned effectDuration; /**< transition length in frames */
+  unsigned edlEvent;       /**< event number of the list it came from, 0 if none */
+  const char* clipName;    /**< short name */
+  const char* nameText;    /**< name */
+  const char* comment;     /**< comment */
+  const char* reel;        /**< reel */
+  const char* effectName;  /**< transition name (never null; empty for none) */
 } TCSCLIPINFO;
 
 TCS_STATIC_ASSERT(sizeof(TCSCLIPINFO) == 96, "TCSCLIPINFO is 96 bytes");
