@@ -10,6 +10,7 @@
 
 #include "api/api_internal.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 
 namespace {
 
@@ -184,6 +185,8 @@ extern "C" TCS_API unsigned tcsGetCurClip(CTimeCodeSpace* space, CClip* clip) {
 extern "C" TCS_API unsigned tcsSetCurClip(CTimeCodeSpace* space, CClip* clip) {
   return CallBoundary("tcsSetCurClip", space, [&]() -> unsigned {
     if (!space) return fail(TCSERR_INVALID_PARAM);
+    // One edit from taking the old entry off to laying the new clip.
+    SpaceEdit edit(space);
     CClip* old = currentClip(space);
     if (!old) return fail(TCSERR_NO_CURRENT_CLIP);
     if (!validReplacement(clip, old)) return fail(TCSERR_BAD_PARAMETER);

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ void getText(const CClip* clip, const char* text, TCSMODE* mode) {
   mode->position = 1;
 }
 
+// Attributes are read and written under the space's lock, so that another
+// thread cannot free the clip in between.
 unsigned getAttribute(CTimeCodeSpace* space, TCSMODE* mode) {
+  CriticalSectionLock guard(&space->lock);
   unsigned found;
   const CClip* clip = attributeClip(space, mode, found);
   if (!clip) return found;
@@ -61,6 +65,8 @@ unsigned getAttribute(CTimeCodeSpace* space, TCSMODE* mode) {
 }
 
 unsigned setAttribute(CTimeCodeSpace* space, TCSMODE* mode) {
+  SpaceEdit edit(space);
+  CriticalSectionLock guard(&space->lock);
   unsigned found;
   CClip* clip = attributeClip(space, mode, found);
   if (!clip) return found;

@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "api/walk_in_order.h"
 #include "platform/edl_timecode.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "tcspace.h"
 
 namespace {
@@ -120,71 +120,6 @@ void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip, LongTexts& 
   fillListFields(line, clip, texts);
 }
 
-// Writes the events of `walk`, whose lock the caller holds; false when the
-// writer failed a line.
-bool writeInOrder(InOrderWalk& walk, EDLHANDLE h, EDLLINE& line) {
-  LongTexts texts;
-  TCSMODE step;
-  step.thirdMask = 0;
-  WalkEvent event;
-  bool written = true;
-  while (written && walk.Next(event)) {
-    step.position = event.position;
-    step.inPoint = event.inPoint;
-    step.outPoint = event.outPoint;
-    step.videoMask = event.videoMask;
-    step.audioMask = event.audioMask;
-    fillLine(line, step, *event.clip, texts);
-    written = edlWriteLine(h, &line) == 0;
-  }
-  if (written) walk.Finish();
-  return written;
-}
-
-// Writes one line per clip event; false when the writer failed a line.
-// With TCS_EDL_SNAPSHOT in the line's option word the space's lock is held
-// from the first walk step to the last line, so the list shows one state of
-// the timeline; otherwise other threads' edits may fall between two steps.
-bool writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
-  std::optional<CriticalSectionLock> snapshot;
-  if (line.optionWord & TCS_EDL_SNAPSHOT) {
-    snapshot.emplace(&space->lock);
-    // With the lock held throughout, the walk can step through each
-    // channel's entries in order (same events, same order).
-    InOrderWalk walk(space);
-    if (walk.plain()) return writeInOrder(walk, h, line);
-  }
-  LongTexts texts;
-  CClip clip;
-  clip.ClearClip();
-  TCSMODE cursor = walkCursor();
-  TCSMODE step;
-  for (;;) {
-    step = cursor;
-    if (tcsFindNextClip(space, &step, true, &clip) == TCS_NOT_FOUND) return true;
-    fillLine(line, step, clip, texts);
-    if (edlWriteLine(h, &line) != 0) return false;
-    // Move the cursor onto the event just written, keeping its done masks.
-    // The same step on the cursor would find the same event (only the masks
-    // it leaves differ), so the cursor takes the step's place instead: an
-    // event at the cursor's own frame adds its channels to the done ones;
-    // one at a later frame came from a second pass, which cleared them.
-    const bool sameFrame = step.position == cursor.position;
-    const unsigned doneVideo = sameFrame ? cursor.videoMask : 0;
-    const unsigned doneAudio = sameFrame ? cursor.audioMask : 0;
-    cursor = step;
-    cursor.videoMask |= doneVideo;
-    cursor.audioMask |= doneAudio;
-    // Limit the next step to the frame after this event: later starts come
-    // from a second pass, which frees the done channels. A limit at the
-    // event's end would pass over the next clip of a done channel that
-    // starts before that end (a short clip followed by another, beside a
-    // longer clip from the same frame).
-    cursor.inPoint = 0;
-    cursor.outPoint = 1;
-  }
-}
-
 // Whether every frame the writer would show of `c` lies below `limit`, the
 // first frame that needs three digits of hours: record and source points,
 // the list's source points, the key's source points and the "M2" line's
@@ -212,25 +147,114 @@ bool clipFitsTimecodes(const CClip& c, uint64_t limit) {
   return true;
 }
 
-// Every walked clip must fit two-digit hours at the list's rate; the first
-// that does not refuses the export before anything is written.
-unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTIONS& opts) {
-  const unsigned fps = opts.frameRate ? opts.frameRate : 30;
-  if (fps > kEdlMaxFrameRate) return 0;  // the writer refuses the rate itself
-  const bool df = edlUsesDropFrame(fps, opts.dropFrame != 0);
-  const unsigned limit = edlTimecodeLimit(fps, df);
-  CriticalSectionLock guard(&space->lock);
-  for (const CClip* c = space->clipHead; c; c = c->next) {
-    const bool walked = c->channel < 4 || (c->channel >= 32 && c->channel < 48);
-    if (!walked || clipFitsTimecodes(*c, limit)) continue;
-    ErrOut(
-        "TCSpace(0x%lX): %s: clip '%s' at record %s cannot be written with two-digit hours at "
-        "%u fps",
-        static_cast<unsigned long>(TCSERR_BAD_RANGE), path ? path : "",
-        c->nameText ? c->nameText : "", edlFramesToTimecode(c->start, fps, df).c_str(), fps);
-    return TCSERR_BAD_RANGE;
+// The two-digit-hour rule of the list's rate: every frame a line shows must
+// lie below `limit`.
+struct TimecodeRule {
+  bool checked = false;  // false: the writer refuses the rate itself
+  unsigned fps = 30;
+  bool dropFrame = false;
+  unsigned limit = 0;
+};
+
+TimecodeRule timecodeRule(const EDLOPTIONS& opts) {
+  TimecodeRule rule;
+  rule.fps = opts.frameRate ? opts.frameRate : 30;
+  if (rule.fps > kEdlMaxFrameRate) return rule;
+  rule.checked = true;
+  rule.dropFrame = edlUsesDropFrame(rule.fps, opts.dropFrame != 0);
+  rule.limit = edlTimecodeLimit(rule.fps, rule.dropFrame);
+  return rule;
+}
+
+// Whether the clip of an event fits two-digit hours; the first that does not
+// is reported once, and the export is refused. The target is replaced only
+// by a whole list, so the lines written before the refusal never reach it.
+bool fitsTimecodes(const CClip& c, const TimecodeRule& rule, const char* path) {
+  if (!rule.checked || clipFitsTimecodes(c, rule.limit)) return true;
+  ErrOut(
+      "TCSpace(0x%lX): %s: clip '%s' at record %s cannot be written with two-digit hours at "
+      "%u fps",
+      static_cast<unsigned long>(TCSERR_BAD_RANGE), path ? path : "", c.nameText ? c.nameText : "",
+      edlFramesToTimecode(c.start, rule.fps, rule.dropFrame).c_str(), rule.fps);
+  return false;
+}
+
+// What writing the events came to: 0, TCSERR_BAD_RANGE (a clip that cannot
+// be written, reported) or kExportFailed (the writer failed a line).
+using EventsResult = unsigned;
+
+// Writes the events of `walk` over a frozen space, without the lock.
+EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h, EDLLINE& line,
+                          const TimecodeRule& rule, const char* path) {
+  LongTexts texts;
+  TCSMODE step;
+  step.thirdMask = 0;
+  WalkEvent event;
+  while (walk.Next(event)) {
+    if (!fitsTimecodes(*event.clip, rule, path)) return TCSERR_BAD_RANGE;
+    step.position = event.position;
+    step.inPoint = event.inPoint;
+    step.outPoint = event.outPoint;
+    step.videoMask = event.videoMask;
+    step.audioMask = event.audioMask;
+    fillLine(line, step, *event.clip, texts);
+    if (edlWriteLine(h, &line) != 0) return kExportFailed;
   }
+  // The ending step leaves the current clip as the stepped walk does.
+  CriticalSectionLock guard(&space->lock);
+  walk.Finish();
   return 0;
+}
+
+// Writes one line per clip event, each walk step holding the space's lock
+// only for itself.
+EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
+                          const TimecodeRule& rule, const char* path) {
+  LongTexts texts;
+  CClip clip;
+  clip.ClearClip();
+  TCSMODE cursor = walkCursor();
+  TCSMODE step;
+  for (;;) {
+    step = cursor;
+    if (tcsFindNextClip(space, &step, true, &clip) == TCS_NOT_FOUND) return 0;
+    if (!fitsTimecodes(clip, rule, path)) return TCSERR_BAD_RANGE;
+    fillLine(line, step, clip, texts);
+    if (edlWriteLine(h, &line) != 0) return kExportFailed;
+    // Move the cursor onto the event just written, keeping its done masks.
+    // The same step on the cursor would find the same event (only the masks
+    // it leaves differ), so the cursor takes the step's place instead: an
+    // event at the cursor's own frame adds its channels to the done ones;
+    // one at a later frame came from a second pass, which cleared them.
+    const bool sameFrame = step.position == cursor.position;
+    const unsigned doneVideo = sameFrame ? cursor.videoMask : 0;
+    const unsigned doneAudio = sameFrame ? cursor.audioMask : 0;
+    cursor = step;
+    cursor.videoMask |= doneVideo;
+    cursor.audioMask |= doneAudio;
+    // Limit the next step to the frame after this event: later starts come
+    // from a second pass, which frees the done channels. A limit at the
+    // event's end would pass over the next clip of a done channel that
+    // starts before that end (a short clip followed by another, beside a
+    // longer clip from the same frame).
+    cursor.inPoint = 0;
+    cursor.outPoint = 1;
+  }
+}
+
+// Writes one line per clip event. Without TCS_EDL_SNAPSHOT other threads'
+// edits may fall between two steps. With it the space is frozen from the
+// first step to the last line: edits on other threads wait, searches do
+// not, and the list shows one state of the timeline. Frozen, the walk can
+// step through each channel's entries in order without the lock (same
+// events, same order) when every walked channel is plain.
+EventsResult writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
+                         const TimecodeRule& rule, const char* path) {
+  if (!(line.optionWord & TCS_EDL_SNAPSHOT)) return writeStepped(space, h, line, rule, path);
+  SpaceFreeze freeze(space);
+  InOrderWalk walk(space);
+  if (walk.plain()) return writeInOrder(space, walk, h, line, rule, path);
+  return writeStepped(space, h, line, rule, path);
 }
 
 }  // namespace
@@ -241,23 +265,28 @@ static unsigned writeEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIO
     return TCSERR_INVALID_HANDLE;
   }
   const EDLOPTIONS opts = options ? *options : defaultOptions();
-  if (const unsigned r = checkTimecodes(space, path, opts)) return r;
   EDLHANDLE h = edlOpen(path, QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &opts);
   if (!h) return kExportFailed;
-  bool written = false;
+  EventsResult result = kExportFailed;
   try {
     auto line = newLineRecord(opts.optionWord);
-    written = writeEvents(space, h, *line);
+    result = writeEvents(space, h, *line, timecodeRule(opts), path);
   } catch (...) {
     // A failed allocation abandons the EDL: the target stays as it was.
     edlWriteLine(h, nullptr);
     edlClose(h);
     throw;
   }
+  // A refused export is abandoned the same way.
+  if (result == TCSERR_BAD_RANGE) {
+    edlWriteLine(h, nullptr);
+    edlClose(h);
+    return TCSERR_BAD_RANGE;
+  }
   // Closing after a failed line only releases the writer: it never moves an
   // incomplete EDL over the target.
   const bool closed = edlClose(h) == 0;
-  return written && closed ? 0 : kExportFailed;
+  return result == 0 && closed ? 0 : kExportFailed;
 }
 
 extern "C" TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void*,

@@ -17,6 +17,7 @@
 #include "lookup/range_rule.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "space/space_internal.h"
 #include "tcspace.h"
 
@@ -122,6 +123,8 @@ void advanceCursor(CTimeCodeSpace* space, unsigned start, unsigned slot) {
 extern "C" TCS_API unsigned _tcsAddEdlLine(CTimeCodeSpace* space, const QCLIP* line, uint64_t id) {
   return CallBoundary("_tcsAddEdlLine", space, [&]() -> unsigned {
     if (!space || !line) return fail(TCSERR_INVALID_PARAM);
+    // One edit over all the line's channels.
+    SpaceEdit edit(space);
     CClip clip;
     clip.ClearClip();
     clip.SetClip(line);

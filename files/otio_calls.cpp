@@ -1,9 +1,9 @@
 // tcsWriteOtio and tcsReadOtio: the options, the files and the reports
 // around the .otio mapping of otio_writer.cpp and otio_reader.cpp.
 //
-// Writes build the whole text first, then write it to a new file beside the
-// target, flush it to the disk and rename it over the target, so the target
-// holds the old file or the whole new one. Reads take the whole file and
+// Writes stream the text into a new file beside the target as it is made,
+// flush it to the disk and rename it over the target, so the target holds
+// the old file or the whole new one. Reads take the whole file and
 // check all of it before the space changes.
 #include <unistd.h>
 
@@ -19,6 +19,7 @@
 #include "files/otio_format.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "tcspace.h"
 
 namespace {
@@ -202,16 +203,29 @@ QNHANDLE createTemp(const std::string& path, std::string& tempPath, unsigned& er
   return QN_INVALID_HANDLE;
 }
 
-bool writeAll(QNHANDLE h, const std::string& text) {
-  size_t pos = 0;
-  while (pos < text.size()) {
-    unsigned n = static_cast<unsigned>(std::min<size_t>(text.size() - pos, kWriteChunk));
-    unsigned done = 0;
-    if (!qnOSWriteFile(h, text.data() + pos, n, &done, nullptr) || done == 0) return false;
-    pos += done;
+// Writes the text into the temporary file as it is made; the first failed
+// write is kept, and later blocks are dropped.
+class FileSink : public OtioSink {
+ public:
+  explicit FileSink(QNHANDLE h) : h_(h) {}
+  void Write(const char* data, size_t size) override {
+    while (code_ == 0 && size > 0) {
+      const unsigned n = static_cast<unsigned>(std::min<size_t>(size, kWriteChunk));
+      unsigned done = 0;
+      if (!qnOSWriteFile(h_, data, n, &done, nullptr) || done == 0) {
+        code_ = platformError();
+        return;
+      }
+      data += done;
+      size -= done;
+    }
   }
-  return true;
-}
+  unsigned code() const { return code_; }
+
+ private:
+  QNHANDLE h_;
+  unsigned code_ = 0;
+};
 
 // Pushes the file's data to the disk. Handles of the POSIX file table are
 // descriptors; a substituted table is trusted to persist what it writes.
@@ -220,14 +234,28 @@ bool syncFile(QNHANDLE h) {
   return fsync(static_cast<int>(h)) == 0;
 }
 
-// Replaces `path` by a file holding `text`; on failure the platform's code.
-unsigned replaceFile(const char* path, const std::string& text) {
+// Replaces `path` by a file holding the text of `plan`, written as it is
+// made; on failure the platform's code, and the old file stays.
+unsigned replaceFile(const char* path, const OtioPlan& plan, const OtioWriteSettings& settings) {
   std::string tempPath;
   unsigned code = 0;
   QNHANDLE h = createTemp(path, tempPath, code);
   if (h == QN_INVALID_HANDLE) return code;
-  bool ok = writeAll(h, text) && syncFile(h);
-  if (!ok) code = platformError();
+  FileSink sink(h);
+  try {
+    otioWriteTimeline(plan, settings, sink);
+  } catch (...) {
+    // A failed allocation part way leaves no file behind.
+    qnOSCloseFile(h);
+    qnOSDeleteFile(tempPath.c_str());
+    throw;
+  }
+  code = sink.code();
+  bool ok = code == 0;
+  if (ok && !syncFile(h)) {
+    ok = false;
+    code = platformError();
+  }
   if (!qnOSCloseFile(h) && ok) {
     ok = false;
     code = platformError();
@@ -240,8 +268,9 @@ unsigned replaceFile(const char* path, const std::string& text) {
   return code;
 }
 
-// The text is built before the temporary file is made, so a failed
-// allocation leaves no file behind.
+// The space is frozen while the timeline is read and written: edits on
+// other threads wait, searches go on, and the file shows one state of the
+// timeline. The lock is not held for any of it.
 unsigned writeOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS* options) {
   OtioWriteSettings settings;
   std::string error;
@@ -255,14 +284,11 @@ unsigned writeOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS
     settings.masks[2] = options->thirdMask;
     if (options->name[0]) settings.name = options->name;
   }
-  std::string text;
-  {
-    // One hold of the lock for the whole read: the file is a snapshot.
-    CriticalSectionLock hold(&space->lock);
-    if (!otioBuildTimeline(*space, settings, text, error))
-      return failAt(path, TCSERR_BAD_PARAMETER, error);
-  }
-  if (unsigned code = replaceFile(path, text))
+  SpaceFreeze freeze(space);
+  OtioPlan plan;
+  if (!otioPlanTimeline(*space, settings, plan, error))
+    return failAt(path, TCSERR_BAD_PARAMETER, error);
+  if (unsigned code = replaceFile(path, plan, settings))
     return failAt(path, code, "cannot write the file" + reasonOf(code));
   return 0;
 }

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tcspace.h"
@@ -59,11 +60,40 @@ struct OtioWriteSettings {
   std::string name = "TCSPACE";
 };
 
-// The .otio text of the space's slots; the caller holds the space's lock.
-// False with a message when the space cannot be written so (a clip before
-// the start frame).
-bool otioBuildTimeline(const CTimeCodeSpace& space, const OtioWriteSettings& settings,
-                       std::string& text, std::string& error);
+// One stretch of a slot as it plays: its clip up to the next start.
+struct OtioPiece {
+  const CClip* clip;
+  unsigned start;
+  unsigned length;
+};
+
+// What a timeline's text is made from: the chosen slots that hold clips,
+// with their pieces, and the frame the tracks start at. It points at the
+// space's clips, so the space must not change until the text is written.
+struct OtioPlan {
+  std::vector<std::pair<unsigned, std::vector<OtioPiece>>> slots;
+  unsigned trackStart = 0;
+};
+
+// Collects the plan of the space's slots (the caller keeps the space from
+// changing). False with a message when the space cannot be written so (a
+// clip before the start frame).
+bool otioPlanTimeline(const CTimeCodeSpace& space, const OtioWriteSettings& settings,
+                      OtioPlan& plan, std::string& error);
+
+// Receives the text in order, a block at a time.
+class OtioSink {
+ public:
+  virtual ~OtioSink() = default;
+  virtual void Write(const char* data, size_t size) = 0;
+};
+
+// Writes the .otio text of a plan, ending in a newline, into `sink` as it
+// is made: the whole text is never held in memory.
+void otioWriteTimeline(const OtioPlan& plan, const OtioWriteSettings& settings, OtioSink& sink);
+
+// The whole text of a plan, for callers that want it in memory.
+std::string otioTimelineText(const OtioPlan& plan, const OtioWriteSettings& settings);
 
 // One clip to lay, as read.
 struct OtioClip {

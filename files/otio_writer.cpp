@@ -19,12 +19,31 @@ constexpr unsigned kThirdFirst = 64;
 constexpr unsigned kLastWipeCode = 499;  // SMPTE wipe numbers; above: this library's own
 constexpr unsigned kEdlFieldMax = 999;   // largest code the EDL wipe field holds
 
-// One stretch of a slot as it plays.
-struct Piece {
-  const CClip* clip;
-  unsigned start;
-  unsigned length;
+using Piece = OtioPiece;
+
+// A RapidJSON output stream that hands the text to a sink in blocks.
+class SinkStream {
+ public:
+  using Ch = char;
+  explicit SinkStream(OtioSink& sink) : sink_(sink) { block_.reserve(kBlock); }
+  void Put(char c) {
+    block_.push_back(c);
+    if (block_.size() >= kBlock) Flush();
+  }
+  void Flush() {
+    if (block_.empty()) return;
+    sink_.Write(block_.data(), block_.size());
+    block_.clear();
+  }
+
+ private:
+  static constexpr size_t kBlock = 1u << 20;
+  OtioSink& sink_;
+  std::string block_;
 };
+
+using StreamWriter =
+    rapidjson::PrettyWriter<SinkStream, rapidjson::UTF8<>, rapidjson::UTF8<>, OtioAllocator>;
 
 // The text as UTF-8: a byte that starts no valid sequence becomes U+FFFD,
 // since a JSON string holds only UTF-8.
@@ -74,7 +93,7 @@ std::string edlTransitionField(unsigned type) {
 
 class TimelineWriter {
  public:
-  TimelineWriter(const OtioWriteSettings& s, OtioBuffer& buffer) : s_(s), w_(buffer) {
+  TimelineWriter(const OtioWriteSettings& s, SinkStream& stream) : s_(s), w_(stream) {
     w_.SetIndent(' ', 4);
   }
 
@@ -136,7 +155,7 @@ class TimelineWriter {
   void track(unsigned slot, const std::vector<Piece>& pieces, unsigned trackStart);
 
   const OtioWriteSettings& s_;
-  OtioWriter w_;
+  StreamWriter w_;
 };
 
 void TimelineWriter::time(const char* k, uint64_t frames) {
@@ -414,27 +433,39 @@ std::vector<Piece> piecesOf(const CTCLookup& lookup) {
 
 }  // namespace
 
-bool otioBuildTimeline(const CTimeCodeSpace& space, const OtioWriteSettings& settings,
-                       std::string& out, std::string& error) {
-  std::vector<std::pair<unsigned, std::vector<Piece>>> slots;
+bool otioPlanTimeline(const CTimeCodeSpace& space, const OtioWriteSettings& settings,
+                      OtioPlan& plan, std::string& error) {
+  plan = OtioPlan();
   unsigned first = TCS_TC_MAX;
   for (unsigned slot = 0; slot < TCS_MAX_CHANNELS; ++slot) {
     if (!space.lookups[slot] || !slotChosen(settings, slot)) continue;
     std::vector<Piece> pieces = piecesOf(*space.lookups[slot]);
     if (pieces.empty()) continue;
     first = std::min(first, pieces.front().start);
-    slots.emplace_back(slot, std::move(pieces));
+    plan.slots.emplace_back(slot, std::move(pieces));
   }
-  unsigned trackStart = settings.startAtFirst ? (slots.empty() ? 0 : first) : settings.startFrame;
-  for (const auto& [slot, pieces] : slots)
-    if (pieces.front().start < trackStart) {
+  plan.trackStart = settings.startAtFirst ? (plan.slots.empty() ? 0 : first) : settings.startFrame;
+  for (const auto& [slot, pieces] : plan.slots)
+    if (pieces.front().start < plan.trackStart) {
       error = otioTrackName(slot) + ": clip at frame " + std::to_string(pieces.front().start) +
-              " lies before the start frame " + std::to_string(trackStart);
+              " lies before the start frame " + std::to_string(plan.trackStart);
       return false;
     }
-  OtioBuffer buffer;
-  TimelineWriter(settings, buffer).timeline(slots, trackStart);
-  out.assign(buffer.GetString(), buffer.GetSize());
-  out.push_back('\n');
   return true;
+}
+
+void otioWriteTimeline(const OtioPlan& plan, const OtioWriteSettings& settings, OtioSink& sink) {
+  SinkStream stream(sink);
+  TimelineWriter(settings, stream).timeline(plan.slots, plan.trackStart);
+  stream.Put('\n');
+  stream.Flush();
+}
+
+std::string otioTimelineText(const OtioPlan& plan, const OtioWriteSettings& settings) {
+  struct Text : OtioSink {
+    std::string text;
+    void Write(const char* data, size_t size) override { text.append(data, size); }
+  } sink;
+  otioWriteTimeline(plan, settings, sink);
+  return std::move(sink.text);
 }

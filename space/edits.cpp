@@ -4,6 +4,7 @@
 // is walked completely before the audio mask.
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr unsigned kStretchLimit = TCS_TC_MAX + 1;
 unsigned CTimeCodeSpace::ModifyRange(unsigned inTc, unsigned outTc, unsigned videoMask,
                                      unsigned audioMask, unsigned flags) {
   SpaceCall call(this);
+  SpaceEdit edit(this);
   {
     CriticalSectionLock guard(&lock);
     // Unlike a single lookup's edit, the ends must be given in order here.
@@ -47,6 +49,7 @@ unsigned CTimeCodeSpace::ModifyRange(unsigned inTc, unsigned outTc, unsigned vid
 unsigned CTimeCodeSpace::TrimRange(unsigned start, unsigned newIn, unsigned newOut,
                                    unsigned videoMask, unsigned audioMask, int shift) {
   SpaceCall call(this);
+  SpaceEdit edit(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   forEachMaskedLookup(*this, videoMask, audioMask, [&](CTCLookup& lookup) {
@@ -65,6 +68,7 @@ unsigned CTimeCodeSpace::InsertFile(unsigned flags, CClip* clip) {
   }
   if (!clip) return 0;
   SpaceCall call(this);
+  SpaceEdit edit(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   // A refused stretch (reported there) does not stop the insert: every named
@@ -82,6 +86,7 @@ unsigned CTimeCodeSpace::InsertFile(unsigned flags, CClip* clip) {
 unsigned CTimeCodeSpace::DeleteClip(CClip* clip, unsigned flags) {
   if (!clip) return 0;
   SpaceCall call(this);
+  SpaceEdit edit(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   if (clip->channel < TCS_MAX_CHANNELS) {

@@ -5,6 +5,7 @@
 #include "lookup/range_rule.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "space/space_internal.h"
 
 void layByOverwrite(CTCLookup& lookup, CClip* copy) {
@@ -20,6 +21,7 @@ void layByOverwrite(CTCLookup& lookup, CClip* copy) {
 CClip* CTimeCodeSpace::AddClip(unsigned, CClip* clip, unsigned channel) {
   const unsigned slot = channelSlot(channel);
   SpaceCall call(this);
+  SpaceEdit edit(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   CClip* copy = __AddClipToList(0, clip, slot);

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -60,6 +61,7 @@ void noteClipDeleted(const CTimeCodeSpace* space, const CClip* clip) {
 
 void CTimeCodeSpace::RebuildLookup() {
   SpaceCall call(this);
+  SpaceEdit edit(this);
   CriticalSectionLock guard(&lock);
   // Collected before the lookups are cleared: when that fails, nothing has
   // changed yet.

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -38,6 +39,7 @@ const char kChangeWarning[] = "EXP on TCS Change Clip Callback ";
 // Removes every range and clip now, whatever calls are in progress.
 void empty(CTimeCodeSpace& space) {
   SpaceCall call(&space);
+  SpaceEdit edit(&space);
   space.StampChange();
   CriticalSectionLock guard(&space.lock);
   space.DestroyLookup();
@@ -89,12 +91,14 @@ struct CTimeCodeSpace::SourceIndex {
   }
 };
 
-CTimeCodeSpace::CTimeCodeSpace() : sources_(std::make_unique<SourceIndex>()) {
+CTimeCodeSpace::CTimeCodeSpace()
+    : sources_(std::make_unique<SourceIndex>()), gate_(std::make_unique<Gate>()) {
   qnOSInitializeCriticalSection(&lock);
 }
 
 CTimeCodeSpace::~CTimeCodeSpace() {
   {
+    SpaceEdit edit(this);
     CriticalSectionLock guard(&lock);
     empty(*this);
     for (CTCLookup*& lookup : lookups) {
@@ -123,6 +127,7 @@ void CTimeCodeSpace::Destroy() {
 
 CClip* CTimeCodeSpace::__AddClipToList(unsigned, CClip* clip, unsigned channel) {
   SpaceCall call(this);
+  SpaceEdit edit(this);
   CriticalSectionLock guard(&lock);
   StampChange();
   if (notify(addCallback, addUserData, this, clip, kAddWarning) != 0) return nullptr;
@@ -144,6 +149,7 @@ CClip* CTimeCodeSpace::__AddClipToList(unsigned, CClip* clip, unsigned channel) 
 CClip* CTimeCodeSpace::__DelClipFromList(CClip* clip) {
   if (!clip || clip->space != this) return nullptr;
   SpaceCall call(this);
+  SpaceEdit edit(this);
   StampChange();
   CriticalSectionLock guard(&lock);
 
@@ -176,6 +182,7 @@ CClip* CTimeCodeSpace::__DelClipFromList(CClip* clip) {
 CPlayClip* CTimeCodeSpace::RemoveClip(CPlayClip& entry) {
   const unsigned slot = entry.clip ? entry.clip->channel : 0;
   if (slot >= TCS_MAX_CHANNELS || !lookups[slot]) return nullptr;
+  SpaceEdit edit(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   return lookups[slot]->RemoveClip(entry);
@@ -195,6 +202,7 @@ unsigned CTimeCodeSpace::Translate(unsigned tc, CPlayClip& out, unsigned channel
 }
 
 void CTimeCodeSpace::DestroyLookup() {
+  SpaceEdit edit(this);
   StampChange();
   CriticalSectionLock guard(&lock);
   for (CTCLookup* lookup : lookups)

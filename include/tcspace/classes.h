@@ -345,6 +345,11 @@ class TCS_API CTimeCodeSpace {
   /// Changes stamped by anything but the editing layer on this space: the
   /// layer ends its history when the count moved since its last edit.
   std::atomic<uint64_t> otherChanges_{0};
+
+  friend class SpaceGate;
+  struct Gate;
+  /// Holds edits off while a snapshot export reads the space.
+  std::unique_ptr<Gate> gate_;
 };
 
 // Binary layout: field order and sizes of the exported classes (LP64).

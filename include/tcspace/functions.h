@@ -180,7 +180,7 @@ TCS_API unsigned tcsFindNextClip(CTimeCodeSpace* space, TCSMODE* mode, bool rese
  *  0xFFFFFFFF. Texts read from the record never reach past its 4112-byte
  *  text area. Commands 0-2, 5, 6, 12, 13, 17-19 and 21 do nothing.
  *  No lock of its own: the operations it calls lock the space; attribute
- *  gets and sets change the clip without the lock. */
+ *  gets and sets read and change the clip under the space's lock. */
 TCS_API unsigned tcsSetMode(CTimeCodeSpace* space, TCSMODE* mode);
 
 /** Fills the default record: magic, size 4188, command 22 (no-op), masks and
@@ -225,11 +225,15 @@ TCS_API void CopyFileContents(char* to, char* from);
  *  Locking: without TCS_EDL_SNAPSHOT each walk step holds the space's lock
  *  only for itself, so edits by other threads may fall between two lines
  *  and the list need not match any one state of the timeline. With
- *  TCS_EDL_SNAPSHOT in options->optionWord the lock is held from the first
- *  walk step to the last line written, so the list is one state of the
- *  timeline; other threads' calls on the space wait meanwhile: about 27 ms
- *  per 10^4 named events on the benchmark machine (bench/README.md, row
- *  edl_write_snapshot, which times the whole export).
+ *  TCS_EDL_SNAPSHOT in options->optionWord the space is frozen from the
+ *  first walk step to the last line written, so the list is one state of
+ *  the timeline: edits on other threads (placements, mode-record edits,
+ *  reads into the space, tcsSetCurClip, tcsClose) wait until the export is
+ *  done, while searches and walks on other threads go on without waiting
+ *  for it; the export itself holds the lock only for its last step.
+ *  A clip whose frames need three-digit hours at the list's rate refuses
+ *  the export with TCSERR_BAD_RANGE (reported once, naming the clip and its
+ *  record in); the file is then left as it was.
  *  The file at `path` is replaced only by a complete EDL: on any failure the
  *  old file stays as it was and no temporary file remains.
  *  0 after the export; 0xFFFFFFFF when the writer cannot open `path` or a
@@ -306,10 +310,12 @@ TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOP
  *  TCS_OTIO_START_AT_FIRST at the earliest clip written). Where clips of a
  *  slot overlap, each is written as far as it plays (up to the next start).
  *  Bytes of a text that are not UTF-8 are written as U+FFFD (JSON strings
- *  are UTF-8). The space's lock is held while the timeline is read, so the file is a
- *  snapshot. The file at `path` is replaced only by a complete file
- *  (temporary file beside it, flushed, renamed); on any failure the old
- *  file stays as it was and no temporary file remains.
+ *  are UTF-8). The file is one state of the timeline: the space is frozen
+ *  while it is read and written (edits on other threads wait; searches and
+ *  walks do not, and the lock is not held). The text is streamed into a
+ *  temporary file beside `path` as it is made, flushed and renamed over
+ *  `path`, so `path` is replaced only by a complete file; on any failure
+ *  the old file stays as it was and no temporary file remains.
  *  Results: 0; TCSERR_INVALID_HANDLE for a null space; TCSERR_BAD_PARAMETER
  *  for a null or empty path, bad options or a clip before the start frame;
  *  TCSERR_OUT_OF_MEMORY when an allocation failed; for a file that cannot
