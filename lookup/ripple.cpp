@@ -2,7 +2,6 @@
 // later by length + 1), delete time (later material moves earlier), and the
 // dispatch of a two-frame edit by its flags.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <iterator>
 
@@ -28,71 +27,16 @@ using EntryIt = CTCLookup::EntrySet::const_iterator;
 // Gives the entry at `it` a new start where it stands in the set. Moving
 // entries in place departs from making a new entry for every moved range;
 // it is safe because the callers move only runs of entries by one distance
-// that leaves every start strictly between its neighbours' starts once the
-// run has moved, and no operation of the set runs while the run moves. The
-// set's nodes hold non-const CPlayClip objects (only its iterators are
-// const, to guard that order), so writing the start through a const_cast is
-// well-defined, and the comparator reads nothing else.
+// that keeps every start strictly between its neighbours' starts, so the
+// order the set relies on holds at every moment. The set's nodes hold
+// non-const CPlayClip objects (only its iterators are const, to guard that
+// order), so writing the start through a const_cast is well-defined, and
+// the comparator reads nothing else.
 void setStartInPlace(EntryIt it, unsigned start) { const_cast<CPlayClip&>(*it).start = start; }
 
 void moveWithClip(EntryIt it, unsigned start) {
   setStartInPlace(it, start);
   if (CClip* clip = it->clip) clip->start = start;
-}
-
-// A run of entries to move is cut into this many pieces, walked side by
-// side: each entry is its own node (and its clip its own record) far from
-// the others in memory, so stepping through one piece waits for memory at
-// every entry, while stepping through several at once lets those waits
-// overlap.
-constexpr unsigned kPieces = 16;
-
-// The run [first, end) of `entries` cut at starts spread evenly between
-// its first and last start; ends[k] is where piece k stops (the first of
-// piece k + 1).
-struct Run {
-  std::array<EntryIt, kPieces> at{};
-  std::array<EntryIt, kPieces> ends{};
-  unsigned count = 0;
-};
-
-Run cutRun(const CTCLookup::EntrySet& entries, EntryIt first) {
-  Run run;
-  if (first == entries.end()) return run;
-  const uint64_t low = first->start;
-  const uint64_t high = std::prev(entries.end())->start;
-  EntryIt from = first;
-  for (unsigned k = 1; k <= kPieces && from != entries.end(); ++k) {
-    EntryIt to = entries.end();
-    if (k < kPieces) {
-      const uint64_t cut = low + (high - low) * k / kPieces;
-      to = entries.lower_bound(static_cast<unsigned>(cut));
-      // Cuts are increasing; a piece that would be empty joins the next.
-      if (to == from || (to != entries.end() && to->start <= from->start)) continue;
-    }
-    run.at[run.count] = from;
-    run.ends[run.count] = to;
-    ++run.count;
-    from = to;
-  }
-  return run;
-}
-
-// Calls visit(it) for every entry of the run, in order within each piece,
-// the pieces side by side; stops early (returning false) when visit does.
-template <typename Visit>
-bool visitSideBySide(Run run, Visit&& visit) {
-  unsigned live = run.count;
-  while (live > 0) {
-    live = 0;
-    for (unsigned k = 0; k < run.count; ++k) {
-      if (run.at[k] == run.ends[k]) continue;
-      if (!visit(k, run.at[k])) return false;
-      ++run.at[k];
-      if (run.at[k] != run.ends[k]) ++live;
-    }
-  }
-  return true;
 }
 
 // The insert's moves in place: every entry from `first` on moves `distance`
@@ -101,10 +45,8 @@ bool visitSideBySide(Run run, Visit&& visit) {
 bool insertInPlace(CTCLookup::EntrySet& entries, EntryIt first, uint64_t distance) {
   if (first == entries.end()) return true;
   if (std::prev(entries.end())->start + distance > TCS_TC_MAX) return false;
-  visitSideBySide(cutRun(entries, first), [distance](unsigned, EntryIt it) {
+  for (EntryIt it = first; it != entries.end(); ++it)
     moveWithClip(it, static_cast<unsigned>(it->start + distance));
-    return true;
-  });
   return true;
 }
 
@@ -114,36 +56,26 @@ bool insertInPlace(CTCLookup::EntrySet& entries, EntryIt first, uint64_t distanc
 // them is non-empty, ends before the next one starts (no overlap, no end
 // past 2^32) and lands by the last frame; and they keep their order when the
 // first lands after the entry before it. Checked entry by entry while
-// moving; at the first entry that breaks a condition every move is undone
+// moving; at the first entry that breaks a condition the moves so far are
+// undone (their clips keep the new start, which the walk gives them too)
 // and false tells the caller to walk.
 bool deleteInPlace(CTCLookup::EntrySet& entries, unsigned stretchEnd, unsigned distance) {
   const EntryIt first = entries.lower_bound(stretchEnd);
   if (rangeAtOrAfter(entries, stretchEnd) != first) return false;
   if (first == entries.end()) return true;
   if (first != entries.begin() && std::prev(first)->start >= first->start - distance) return false;
-  const Run run = cutRun(entries, first);
-  // The start each piece's last entry is checked against, as it was before
-  // anything moved: the first start of the next piece.
-  std::array<uint64_t, kPieces> nextStart{};
-  for (unsigned k = 0; k < run.count; ++k)
-    nextStart[k] = run.ends[k] == entries.end() ? uint64_t{0xFFFFFFFFu} + 1 : run.ends[k]->start;
-  std::array<EntryIt, kPieces> reached = run.at;
-  const bool moved = visitSideBySide(run, [&](unsigned k, EntryIt it) {
+  EntryIt it = first;
+  for (; it != entries.end(); ++it) {
     const uint64_t end = uint64_t{it->start} + it->length;
     const EntryIt next = std::next(it);
-    const uint64_t following = next == run.ends[k] ? nextStart[k] : next->start;
     const bool inOrder = it->length > 0 && end <= 0xFFFFFFFFu &&
-                         (following > 0xFFFFFFFFu || following >= end) &&
+                         (next == entries.end() || next->start >= end) &&
                          it->start - distance <= TCS_TC_MAX;
-    if (!inOrder) return false;
+    if (!inOrder) break;
     moveWithClip(it, it->start - distance);
-    reached[k] = next;
-    return true;
-  });
-  if (moved) return true;
-  for (unsigned k = 0; k < run.count; ++k)
-    for (EntryIt back = run.at[k]; back != reached[k]; ++back)
-      moveWithClip(back, back->start + distance);
+  }
+  if (it == entries.end()) return true;
+  for (EntryIt back = first; back != it; ++back) setStartInPlace(back, back->start + distance);
   return false;
 }
 
