@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "api/walk_in_order.h"
@@ -147,51 +148,38 @@ bool clipFitsTimecodes(const CClip& c, uint64_t limit) {
   return true;
 }
 
-// The two-digit-hour rule of the list's rate: every frame a line shows must
-// lie below `limit`.
-struct TimecodeRule {
-  bool checked = false;  // false: the writer refuses the rate itself
-  unsigned fps = 30;
-  bool dropFrame = false;
-  unsigned limit = 0;
-};
-
-TimecodeRule timecodeRule(const EDLOPTIONS& opts) {
-  TimecodeRule rule;
-  rule.fps = opts.frameRate ? opts.frameRate : 30;
-  if (rule.fps > kEdlMaxFrameRate) return rule;
-  rule.checked = true;
-  rule.dropFrame = edlUsesDropFrame(rule.fps, opts.dropFrame != 0);
-  rule.limit = edlTimecodeLimit(rule.fps, rule.dropFrame);
-  return rule;
+// Every walked clip must fit two-digit hours at the list's rate; the first
+// that does not refuses the export before anything is written. The caller
+// has frozen the space, so the clip list is read without the lock.
+unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTIONS& opts) {
+  const unsigned fps = opts.frameRate ? opts.frameRate : 30;
+  if (fps > kEdlMaxFrameRate) return 0;  // the writer refuses the rate itself
+  const bool df = edlUsesDropFrame(fps, opts.dropFrame != 0);
+  const unsigned limit = edlTimecodeLimit(fps, df);
+  for (const CClip* c = space->clipHead; c; c = c->next) {
+    const bool walked = c->channel < 4 || (c->channel >= 32 && c->channel < 48);
+    if (!walked || clipFitsTimecodes(*c, limit)) continue;
+    ErrOut(
+        "TCSpace(0x%lX): %s: clip '%s' at record %s cannot be written with two-digit hours at "
+        "%u fps",
+        static_cast<unsigned long>(TCSERR_BAD_RANGE), path ? path : "",
+        c->nameText ? c->nameText : "", edlFramesToTimecode(c->start, fps, df).c_str(), fps);
+    return TCSERR_BAD_RANGE;
+  }
+  return 0;
 }
 
-// Whether the clip of an event fits two-digit hours; the first that does not
-// is reported once, and the export is refused. The target is replaced only
-// by a whole list, so the lines written before the refusal never reach it.
-bool fitsTimecodes(const CClip& c, const TimecodeRule& rule, const char* path) {
-  if (!rule.checked || clipFitsTimecodes(c, rule.limit)) return true;
-  ErrOut(
-      "TCSpace(0x%lX): %s: clip '%s' at record %s cannot be written with two-digit hours at "
-      "%u fps",
-      static_cast<unsigned long>(TCSERR_BAD_RANGE), path ? path : "", c.nameText ? c.nameText : "",
-      edlFramesToTimecode(c.start, rule.fps, rule.dropFrame).c_str(), rule.fps);
-  return false;
-}
-
-// What writing the events came to: 0, TCSERR_BAD_RANGE (a clip that cannot
-// be written, reported) or kExportFailed (the writer failed a line).
+// What writing the events came to: 0, or kExportFailed (the writer failed a
+// line).
 using EventsResult = unsigned;
 
 // Writes the events of `walk` over a frozen space, without the lock.
-EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h, EDLLINE& line,
-                          const TimecodeRule& rule, const char* path) {
+EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h, EDLLINE& line) {
   LongTexts texts;
   TCSMODE step;
   step.thirdMask = 0;
   WalkEvent event;
   while (walk.Next(event)) {
-    if (!fitsTimecodes(*event.clip, rule, path)) return TCSERR_BAD_RANGE;
     step.position = event.position;
     step.inPoint = event.inPoint;
     step.outPoint = event.outPoint;
@@ -208,8 +196,7 @@ EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h,
 
 // Writes one line per clip event, each walk step holding the space's lock
 // only for itself.
-EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
-                          const TimecodeRule& rule, const char* path) {
+EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
   LongTexts texts;
   CClip clip;
   clip.ClearClip();
@@ -218,7 +205,6 @@ EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
   for (;;) {
     step = cursor;
     if (tcsFindNextClip(space, &step, true, &clip) == TCS_NOT_FOUND) return 0;
-    if (!fitsTimecodes(clip, rule, path)) return TCSERR_BAD_RANGE;
     fillLine(line, step, clip, texts);
     if (edlWriteLine(h, &line) != 0) return kExportFailed;
     // Move the cursor onto the event just written, keeping its done masks.
@@ -243,45 +229,44 @@ EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
 }
 
 // Writes one line per clip event. Without TCS_EDL_SNAPSHOT other threads'
-// edits may fall between two steps. With it the space is frozen from the
-// first step to the last line: edits on other threads wait, searches do
-// not, and the list shows one state of the timeline. Frozen, the walk can
-// step through each channel's entries in order without the lock (same
-// events, same order) when every walked channel is plain.
-EventsResult writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
-                         const TimecodeRule& rule, const char* path) {
-  if (!(line.optionWord & TCS_EDL_SNAPSHOT)) return writeStepped(space, h, line, rule, path);
-  SpaceFreeze freeze(space);
-  InOrderWalk walk(space);
-  if (walk.plain()) return writeInOrder(space, walk, h, line, rule, path);
-  return writeStepped(space, h, line, rule, path);
+// edits may fall between two steps. With it the caller has frozen the
+// space, so the walk can step through each channel's entries in order
+// without the lock (same events, same order) when every walked channel is
+// plain.
+EventsResult writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
+  if (line.optionWord & TCS_EDL_SNAPSHOT) {
+    InOrderWalk walk(space);
+    if (walk.plain()) return writeInOrder(space, walk, h, line);
+  }
+  return writeStepped(space, h, line);
 }
 
 }  // namespace
 
+// The space is frozen while the clips are checked and, with
+// TCS_EDL_SNAPSHOT, until the last line is written: edits on other threads
+// wait meanwhile, searches do not, and the list shows one state of the
+// timeline. No step holds the lock for long.
 static unsigned writeEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options) {
   if (!space) {
     ReportError(TCSERR_INVALID_HANDLE);
     return TCSERR_INVALID_HANDLE;
   }
   const EDLOPTIONS opts = options ? *options : defaultOptions();
+  std::optional<SpaceFreeze> freeze(std::in_place, space);
+  if (const unsigned r = checkTimecodes(space, path, opts)) return r;
+  if (!(opts.optionWord & TCS_EDL_SNAPSHOT)) freeze.reset();
   EDLHANDLE h = edlOpen(path, QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &opts);
   if (!h) return kExportFailed;
   EventsResult result = kExportFailed;
   try {
     auto line = newLineRecord(opts.optionWord);
-    result = writeEvents(space, h, *line, timecodeRule(opts), path);
+    result = writeEvents(space, h, *line);
   } catch (...) {
     // A failed allocation abandons the EDL: the target stays as it was.
     edlWriteLine(h, nullptr);
     edlClose(h);
     throw;
-  }
-  // A refused export is abandoned the same way.
-  if (result == TCSERR_BAD_RANGE) {
-    edlWriteLine(h, nullptr);
-    edlClose(h);
-    return TCSERR_BAD_RANGE;
   }
   // Closing after a failed line only releases the writer: it never moves an
   // incomplete EDL over the target.

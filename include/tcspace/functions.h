@@ -231,9 +231,11 @@ TCS_API void CopyFileContents(char* to, char* from);
  *  reads into the space, tcsSetCurClip, tcsClose) wait until the export is
  *  done, while searches and walks on other threads go on without waiting
  *  for it; the export itself holds the lock only for its last step.
- *  A clip whose frames need three-digit hours at the list's rate refuses
+ *  Before the first line every clip is checked with the space frozen the
+ *  same way (edits on other threads wait for the check, searches do not):
+ *  a clip whose frames need three-digit hours at the list's rate refuses
  *  the export with TCSERR_BAD_RANGE (reported once, naming the clip and its
- *  record in); the file is then left as it was.
+ *  record in) before anything is written.
  *  The file at `path` is replaced only by a complete EDL: on any failure the
  *  old file stays as it was and no temporary file remains.
  *  0 after the export; 0xFFFFFFFF when the writer cannot open `path` or a
