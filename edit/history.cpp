@@ -9,6 +9,7 @@
 #include "edit/journal.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "space/space_internal.h"
 
 // The steps that undo and redo can take, and the count of other calls'
@@ -59,6 +60,8 @@ void recordStep(CTimeCodeSpace& space, HistoryStep step) {
 
 std::unique_ptr<TCSEDITREPORT> stepHistory(CTimeCodeSpace& space, bool undo) {
   auto report = std::make_unique<TCSEDITREPORT>();
+  // Waits for a snapshot export of the space, before taking the lock.
+  SpaceEdit gate(&space);
   CriticalSectionLock guard(&space.lock);
   OwnEditScope own(&space);
   TCSEditHistory& h = historyOf(space);

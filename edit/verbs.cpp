@@ -14,6 +14,7 @@
 #include "edit/journal.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
+#include "space/edit_gate.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -857,6 +858,8 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
     return fail(TCSERR_BAD_PARAMETER, e.message, false);
   }
 
+  // Waits for a snapshot export of the space, before taking the lock.
+  SpaceEdit gate(&space);
   CriticalSectionLock guard(&space.lock);
   OwnEditScope own(&space);
   // Ends the history when another call changed the space.
