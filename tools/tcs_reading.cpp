@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -92,23 +93,34 @@ ListHeader readListHeader(const std::string& path, unsigned fps) {
   return h;
 }
 
+namespace {
+
+// The member `key` of an object, or null.
+const rapidjson::Value* member(const rapidjson::Value& v, const char* key) {
+  if (!v.IsObject()) return nullptr;
+  for (const auto& m : v.GetObject())
+    if (m.name.GetStringLength() == std::strlen(key) && std::strcmp(m.name.GetString(), key) == 0)
+      return &m.value;
+  return nullptr;
+}
+
+}  // namespace
+
 ListHeader readOtioHeader(const std::string& path, unsigned fps) {
   const std::string text = wholeFile(path);
   rapidjson::Document doc;
-  doc.Parse(text.data(), text.size());
+  // Iterative: however deep the file nests, the parse needs no more stack.
+  doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
   ListHeader h;
   if (doc.HasParseError() || !doc.IsObject()) return h;
-  const auto name = doc.FindMember("name");
-  if (name != doc.MemberEnd() && name->value.IsString())
-    h.title.assign(name->value.GetString(), name->value.GetStringLength());
-  const auto meta = doc.FindMember("metadata");
-  if (meta == doc.MemberEnd() || !meta->value.IsObject()) return h;
-  const auto ours = meta->value.FindMember("tcspace");
-  if (ours == meta->value.MemberEnd() || !ours->value.IsObject()) return h;
-  const auto drop = ours->value.FindMember("drop_frame");
-  if (drop != ours->value.MemberEnd() && drop->value.IsBool()) {
+  const rapidjson::Value* name = member(doc, "name");
+  if (name && name->IsString()) h.title.assign(name->GetString(), name->GetStringLength());
+  const rapidjson::Value* meta = member(doc, "metadata");
+  const rapidjson::Value* ours = meta ? member(*meta, "tcspace") : nullptr;
+  const rapidjson::Value* drop = ours ? member(*ours, "drop_frame") : nullptr;
+  if (drop && drop->IsBool()) {
     h.hasFcm = true;
-    h.dropFrame = drop->value.GetBool() && edlUsesDropFrame(fps, true);
+    h.dropFrame = drop->GetBool() && edlUsesDropFrame(fps, true);
   }
   return h;
 }
