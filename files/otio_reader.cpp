@@ -491,6 +491,15 @@ PendingTransition TimelineReader::readTransition(const Json& t, const std::strin
   }
   p.name = metaString(t, "tcspace", "effect_name").value_or("");
   if (p.name.find('\0') != std::string::npos) fail(where, "NUL character in the effect name");
+  // A clip holds a transition's name in 4095 bytes.
+  constexpr size_t kMaxEffectName = sizeof(CClip::effectName) - 1;
+  if (p.name.size() > kMaxEffectName) {
+    size_t n = kMaxEffectName;
+    while (n > 0 && (static_cast<unsigned char>(p.name[n]) & 0xC0) == 0x80) --n;
+    note(where, "effect name of " + std::to_string(p.name.size()) +
+                    " bytes shortened to its first " + std::to_string(n));
+    p.name.resize(n);
+  }
   return p;
 }
 

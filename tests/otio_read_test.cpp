@@ -685,3 +685,27 @@ TEST_F(OtioRead, UnnamedTracksOfOneKindTakeAChannelEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A clip holds a transition's name in 4095 bytes: a longer name is
+// shortened, before a character, with a note saying so.
+TEST_F(OtioRead, ALongEffectNameIsShortenedWithANote) {
+  const std::string name = std::string(4094, 'w') + "\u00e9\u00e9";  // 4098 bytes
+  const std::string wipe =
+      R"({"OTIO_SCHEMA": "Transition.1", "transition_type": "SMPTE_Dissolve", "in_offset": )" +
+      rt(0) + R"(, "out_offset": )" + rt(0) + R"(, "metadata": {"tcspace": {"effect_name": ")" +
+      name + R"("}}})";
+  ReadOutcome r =
+      read(timeline({track("V1", "Video", {clip("a", 0, 30), wipe, clip("b", 40, 30)})}));
+  ASSERT_EQ(r.result, 0u);
+  ASSERT_EQ(r.reports.size(), 1u);
+  EXPECT_EQ(r.reports[0], "TCSpace: " + path() +
+                              ": note: V1 item 2: effect name of 4098 bytes shortened to its "
+                              "first 4094");
+  CClip* b = nullptr;
+  ASSERT_NE(tcsFindClip(space, TCS_RESULT_START, 30, &b, 0), TCS_NOT_FOUND);
+  EXPECT_EQ(std::string(b->effectName), name.substr(0, 4094));
+}
+
+}  // namespace
