@@ -221,6 +221,13 @@ TCS_API void CopyFileContents(char* to, char* from);
  *  (CMX 3600, 30 fps non-drop, optionWord 0); `ignored` is not read.
  *  Every export ends: a clip that the walk cannot move past (see
  *  tcsFindNextClip) is written once.
+ *  Every frame the list would show of a walked clip (record and source
+ *  points, the list's source points, the key's source points, the "M2"
+ *  line's frame) must lie below 100 hours at the list's rate, as it is: the
+ *  first clip with one that does not refuses the export before anything is
+ *  written, with TCSERR_BAD_RANGE (reported, naming the clip). Texts longer
+ *  than the line record's buffers reach the writer whole through
+ *  EDLLINE.longTexts, and the default writer writes them whole.
  *
  *  Locking: without TCS_EDL_SNAPSHOT each walk step holds the space's lock
  *  only for itself, so edits by other threads may fall between two lines
