@@ -27,11 +27,26 @@ inline bool sameReel(const char* a, const char* b) {
   return sameName(a, b);
 }
 
+// The same transition into the clip: code, length and name.
+inline bool sameTransition(const CClip& c, const CClip& w) {
+  return c.effectType == w.effectType && c.effectDuration == w.effectDuration &&
+         sameName(c.effectName, w.effectName);
+}
+
+// The same speed ("M2"): speed, its rate and its entry frame.
+inline bool sameSpeed(const CClip& c, const CClip& w) {
+  return c.edlSpeedRate == w.edlSpeedRate &&
+         (c.edlSpeedRate == 0 || (c.edlSpeed == w.edlSpeed && c.edlSpeedTc == w.edlSpeedTc));
+}
+
 // Whether a walk event of `w` also names the slot showing `c`, a clip that
-// starts where `w` does: same length, source points, name and reel.
+// starts where `w` does: same length, source points, name and reel, and the
+// same transition and speed, since one event line carries one of each (a
+// fade on the picture must not become a fade on the sound beside it).
 inline bool describedTogether(const CClip& c, const CClip& w) {
   return c.length == w.length && c.srcIn == w.srcIn && c.srcOut == w.srcOut &&
-         sameName(c.nameText, w.nameText) && sameReel(c.reel, w.reel);
+         sameName(c.nameText, w.nameText) && sameReel(c.reel, w.reel) && sameTransition(c, w) &&
+         sameSpeed(c, w);
 }
 
 #endif  // TCSPACE_API_WALK_RULE_H

@@ -146,6 +146,71 @@ TEST_F(Walk, OnlyEqualClipsMerge) {
   }
 }
 
+// One event line carries one transition and one speed: a copy that differs
+// only in either is an event of its own (a fade on the picture is no fade on
+// the sound beside it).
+TEST_F(Walk, OnlyClipsWithTheSameTransitionAndSpeedMerge) {
+  struct Case {
+    const char* what;
+    void (*change)(CClip&);
+    unsigned firstMask;
+  };
+  const Case cases[] = {
+      {"same transition and speed", [](CClip&) {}, 0x5},
+      {"a dissolve on one", [](CClip& c) { c.SetEffect(0, nullptr, 6); }, 0x1},
+      {"another wipe code", [](CClip& c) { c.SetEffect(2, nullptr, 20); }, 0x1},
+      {"another transition length", [](CClip& c) { c.SetEffect(1, nullptr, 21); }, 0x1},
+      {"another transition name",
+       [](CClip& c) {
+         char name[] = "Iris";
+         c.SetEffect(1, name, 20);
+       },
+       0x1},
+      {"a speed on one",
+       [](CClip& c) {
+         c.edlSpeed = 150;
+         c.edlSpeedRate = 30;
+       },
+       0x1},
+      {"another speed entry",
+       [](CClip& c) {
+         c.edlSpeed = 300;
+         c.edlSpeedRate = 30;
+         c.edlSpeedTc = 99;
+       },
+       0x1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto layOn = [&](unsigned slot, bool changed) {
+      CClip clip;
+      clip.start = 100;
+      clip.length = 50;
+      clip.srcIn = 10;
+      clip.srcOut = 60;
+      clip.SetName("A");
+      clip.SetEffect(1, nullptr, 20);
+      clip.edlSpeed = 300;
+      clip.edlSpeedRate = 30;
+      clip.edlSpeedTc = 10;
+      if (changed) c.change(clip);
+      ASSERT_EQ(tcsAddClip(space_, &clip, slot), 0u);
+    };
+    layOn(0, false);
+    layOn(2, true);
+    TCSMODE mode = walkFrom(0);
+    ASSERT_EQ(step(mode), 100u);
+    EXPECT_EQ(mode.videoMask, c.firstMask);
+    if (c.firstMask == 0x1) {
+      ASSERT_EQ(step(mode), 100u) << "the other clip comes next, at the same frame";
+      EXPECT_EQ(mode.videoMask, 0x5u);
+    }
+    EXPECT_EQ(step(mode), TCS_NOT_FOUND);
+  }
+}
+
 TEST_F(Walk, DifferentClipsAtOneFrameComeInSlotOrder) {
   lay(1, 100, 10, 0, "one");
   lay(0, 100, 20, 0, "zero");
