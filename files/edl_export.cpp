@@ -10,8 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/walk_in_order.h"
+#include "files/clip_markers.h"
+#include "platform/edl_cmx3600.h"
 #include "platform/edl_timecode.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
@@ -75,9 +78,37 @@ void putText(EDLLINE& line, LongTexts& texts, char* buffer, size_t size, const c
   line.longTexts = &texts.whole;
 }
 
+// The list's timecode counting, for the "* LOC:" lines of markers.
+struct ListTiming {
+  unsigned fps = 30;
+  bool dropFrame = false;
+};
+
+ListTiming listTiming(const EDLOPTIONS& opts) {
+  const unsigned fps = opts.frameRate ? opts.frameRate : 30;
+  return {fps, edlUsesDropFrame(fps, opts.dropFrame != 0)};
+}
+
+// "* LOC: 01:00:45:12 YELLOW  DD509_0010" for each marker the clip still
+// shows, at its record frame on the event that starts at `recIn`.
+void appendLocators(std::string& extra, const CClip& clip, unsigned recIn,
+                    const ListTiming& timing) {
+  for (const ClipMarker& m : shownClipMarkers(clip)) {
+    const unsigned rec = recIn + (m.frame - clip.srcIn);
+    std::string colour = m.colour;
+    if (!colour.empty() && colour.size() < 7) colour.resize(7, ' ');
+    extra.append("* LOC: ")
+        .append(edlFramesToTimecode(std::min(rec, TCS_TC_MAX), timing.fps, timing.dropFrame))
+        .append(" ")
+        .append(colour.empty() ? "" : colour + " ")
+        .append(m.text)
+        .push_back('\n');
+  }
+}
+
 // What the clip kept of the list it was read from, resolved for its
-// present cut: source points, speed, key and kept lines.
-void fillListFields(EDLLINE& line, const CClip& clip, LongTexts& texts) {
+// present cut: source points, speed, key, kept lines and markers.
+void fillListFields(EDLLINE& line, const CClip& clip, LongTexts& texts, const ListTiming& timing) {
   line.eventNumber = clip.edlEvent;
   line.hasListSource = clip.edlLength != 0;
   clip.GetListSource(&line.listSrcIn, &line.listSrcOut, &line.speedTc);
@@ -91,13 +122,16 @@ void fillListFields(EDLLINE& line, const CClip& clip, LongTexts& texts) {
   if (clip.edlKey) extra.append(clip.edlKeyReel ? clip.edlKeyReel : "").push_back('\n');
   line.longReel = clip.reel && std::strlen(clip.reel) >= sizeof line.reelBuf;
   if (line.longReel) extra.append(clip.reel).push_back('\n');
+  // Markers first: editing systems write "* LOC:" right after the names.
+  if (clip.markers) appendLocators(extra, clip, line.recIn, timing);
   if (clip.edlKept) extra.append(clip.edlKept);
   putText(line, texts, line.extraTextBuf, sizeof line.extraTextBuf, extra.c_str(),
           &EDLLONGTEXTS::extraText);
 }
 
 // Describes the event of a walk step; `clip` is the clip it returned.
-void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip, LongTexts& texts) {
+void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip, LongTexts& texts,
+              const ListTiming& timing) {
   line.srcIn = step.inPoint;
   line.srcOut = step.outPoint;
   line.recIn = step.position;
@@ -118,7 +152,7 @@ void fillLine(EDLLINE& line, const TCSMODE& step, const CClip& clip, LongTexts& 
   line.effectDuration = clip.effectDuration;
   // The letter follows the name, not the code: a named dissolve is a "W".
   line.transition = clip.effectName[0] ? 'W' : 'C';
-  fillListFields(line, clip, texts);
+  fillListFields(line, clip, texts, timing);
 }
 
 // Whether every frame the writer would show of `c` lies below `limit`, the
@@ -174,7 +208,8 @@ unsigned checkTimecodes(CTimeCodeSpace* space, const char* path, const EDLOPTION
 using EventsResult = unsigned;
 
 // Writes the events of `walk` over a frozen space, without the lock.
-EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h, EDLLINE& line) {
+EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h, EDLLINE& line,
+                          const ListTiming& timing) {
   LongTexts texts;
   TCSMODE step;
   step.thirdMask = 0;
@@ -185,7 +220,7 @@ EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h,
     step.outPoint = event.outPoint;
     step.videoMask = event.videoMask;
     step.audioMask = event.audioMask;
-    fillLine(line, step, *event.clip, texts);
+    fillLine(line, step, *event.clip, texts, timing);
     if (edlWriteLine(h, &line) != 0) return kExportFailed;
   }
   // The ending step leaves the current clip as the stepped walk does.
@@ -196,7 +231,8 @@ EventsResult writeInOrder(CTimeCodeSpace* space, InOrderWalk& walk, EDLHANDLE h,
 
 // Writes one line per clip event, each walk step holding the space's lock
 // only for itself.
-EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
+EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
+                          const ListTiming& timing) {
   LongTexts texts;
   CClip clip;
   clip.ClearClip();
@@ -205,7 +241,7 @@ EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
   for (;;) {
     step = cursor;
     if (tcsFindNextClip(space, &step, true, &clip) == TCS_NOT_FOUND) return 0;
-    fillLine(line, step, clip, texts);
+    fillLine(line, step, clip, texts, timing);
     if (edlWriteLine(h, &line) != 0) return kExportFailed;
     // Move the cursor onto the event just written, keeping its done masks.
     // The same step on the cursor would find the same event (only the masks
@@ -233,12 +269,34 @@ EventsResult writeStepped(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
 // space, so the walk can step through each channel's entries in order
 // without the lock (same events, same order) when every walked channel is
 // plain.
-EventsResult writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line) {
+EventsResult writeEvents(CTimeCodeSpace* space, EDLHANDLE h, EDLLINE& line,
+                         const ListTiming& timing) {
   if (line.optionWord & TCS_EDL_SNAPSHOT) {
     InOrderWalk walk(space);
-    if (walk.plain()) return writeInOrder(space, walk, h, line);
+    if (walk.plain()) return writeInOrder(space, walk, h, line, timing);
   }
-  return writeStepped(space, h, line);
+  return writeStepped(space, h, line, timing);
+}
+
+bool walkedSlot(unsigned slot) { return slot < 4 || (slot >= 32 && slot < 48); }
+
+// With no width in the options, the reel field is the smallest of the
+// writer's widths that holds every reel of the walked clips; the standard 8
+// stays the options' 0. The writer gives a reel longer than its field whole
+// in a comment. The caller has frozen the space, so the clip list is read
+// without the lock.
+void chooseReelWidth(CTimeCodeSpace* space, EDLOPTIONS& opts) {
+  if (opts.reelWidth != 0) return;
+  size_t longest = 0;
+  for (const CClip* c = space->clipHead; c; c = c->next) {
+    if (!walkedSlot(c->channel)) continue;
+    for (const char* reel : {c->reel, c->edlKey ? c->edlKeyReel : nullptr})
+      if (reel) longest = std::max(longest, std::strlen(reel));
+  }
+  const unsigned* widest = std::end(kEdlReelWidths) - 1;
+  const unsigned width =
+      *std::find_if(std::begin(kEdlReelWidths), widest, [&](unsigned w) { return w >= longest; });
+  if (width > kEdlReelWidth) opts.reelWidth = width;
 }
 
 }  // namespace
@@ -252,16 +310,17 @@ static unsigned writeEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIO
     ReportError(TCSERR_INVALID_HANDLE);
     return TCSERR_INVALID_HANDLE;
   }
-  const EDLOPTIONS opts = options ? *options : defaultOptions();
+  EDLOPTIONS opts = options ? *options : defaultOptions();
   std::optional<SpaceFreeze> freeze(std::in_place, space);
   if (const unsigned r = checkTimecodes(space, path, opts)) return r;
+  chooseReelWidth(space, opts);
   if (!(opts.optionWord & TCS_EDL_SNAPSHOT)) freeze.reset();
   EDLHANDLE h = edlOpen(path, QN_GENERIC_WRITE, QN_CREATE_ALWAYS, &opts);
   if (!h) return kExportFailed;
   EventsResult result = kExportFailed;
   try {
     auto line = newLineRecord(opts.optionWord);
-    result = writeEvents(space, h, *line);
+    result = writeEvents(space, h, *line, listTiming(opts));
   } catch (...) {
     // A failed allocation abandons the EDL: the target stays as it was.
     edlWriteLine(h, nullptr);

@@ -144,6 +144,7 @@ void addEvent(CTimeCodeSpace* space, const EdlEvent& ev, uint64_t id) {
   clip.edlKeySrcIn = ev.keySrcIn;
   clip.SetEdlKeyReel(ev.key ? ev.keyReel.c_str() : nullptr);
   clip.SetEdlKept(textOrNull(ev.kept));
+  clip.SetMarkers(textOrNull(ev.markers));
   forEachChannel(ev.videoMask, [&](unsigned k) { tcsAddClip(space, &clip, k); });
   clip.videoMask = 0;
   forEachChannel(ev.audioMask, [&](unsigned k) { tcsAddClip(space, &clip, kAudioSlotBase + k); });
@@ -175,7 +176,8 @@ static unsigned readEdl(CTimeCodeSpace* space, const char* path, const EDLOPTION
   const unsigned fps = options ? options->frameRate : 0;
   const bool dropFrame = options && options->dropFrame;
   EdlParseInfo info;
-  if (!tcsParseCmx3600(text, fps, dropFrame, events, err, &info)) {
+  const bool strict = options && (options->optionWord & TCS_EDL_STRICT);
+  if (!tcsParseCmx3600(text, fps, dropFrame, events, err, &info, strict)) {
     reportParseError(path, err);
     return TCSERR_BAD_PARAMETER;
   }

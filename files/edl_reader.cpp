@@ -17,17 +17,25 @@ bool EdlEvent::sameAs(const EdlEvent& o) const {
          listSrcIn == o.listSrcIn && listSrcOut == o.listSrcOut && speedTenths == o.speedTenths &&
          speedRate == o.speedRate && speedTc == o.speedTc && key == o.key &&
          keyDuration == o.keyDuration && keySrcIn == o.keySrcIn && keyReel == o.keyReel &&
-         kept == o.kept;
+         kept == o.kept && markers == o.markers;
 }
 
 namespace {
 
 struct ParseFailure {
   std::string message;
+  unsigned line = 0;  // 0: the line being read
 };
 
 // The transition field of an event line.
 enum class Form { Cut, Dissolve, Wipe, KeyBackground, KeyIn, KeyOut };
+
+// A "LOC:" line as read: its record frame, colour and text.
+struct Locator {
+  unsigned rec = 0;
+  std::string colour, text, line;
+  unsigned lineNumber = 0;
+};
 
 // An event as read, with what only the reading needs.
 struct RawEvent {
@@ -36,7 +44,10 @@ struct RawEvent {
   bool reelRestored = false;
   bool hasOutgoing = false;  // the second line of a two-line transition
   std::string outgoingReel;
-  bool skipped = false;      // read for its comments only: no clip
+  bool skipped = false;    // read for its comments only: no clip
+  bool failed = false;     // skipped as unreadable (noted once, with its line)
+  bool namedByTo = false;  // "TO CLIP NAME:" named the clip
+  std::vector<Locator> locators;
   bool hasOwnSrcIn = false;  // "* TCS SOURCE IN:" gave the clip's own source in
   unsigned ownSrcIn = 0;
 };
@@ -46,19 +57,31 @@ constexpr size_t kMaxDurationDigits = 4;
 
 class Cmx3600Parser {
  public:
-  Cmx3600Parser(unsigned fps, bool dropFrame, EdlParseInfo& info)
-      : fps_(fps), dropFrame_(dropFrame), info_(info) {}
+  Cmx3600Parser(unsigned fps, bool dropFrame, bool strict, EdlParseInfo& info)
+      : fps_(fps), dropFrame_(dropFrame), strict_(strict), info_(info) {}
 
-  void parseLine(std::string_view line, unsigned number);
+  // Reads one line; an unreadable one is skipped with a note, or with
+  // `strict` throws ParseFailure naming its line.
+  void readLine(std::string_view line, unsigned number);
+  // Reads an event line held for a continuation that did not come.
+  void flushPending();
   void finish(std::vector<EdlEvent>& out);
   bool looksLikeEdl() const { return sawEventLine_ || sawHeader_; }
+  // Every event line failed: the first failure, else line 0.
+  EdlParseError unreadable() const {
+    return failedEvents_ > 0 && readEvents_ == 0 ? firstFailure_ : EdlParseError{};
+  }
 
  private:
+  void parseLine(std::string_view line);
+  template <typename F>
+  void guarded(unsigned line, bool eventLine, F&& read);
   void parseEvent(std::string_view line);
   void parseComment(std::string_view line);
   void parseSpeed(std::string_view line);
   void parseAudio(std::string_view line);
   void keep(std::string_view line);
+  void readLocator(RawEvent& raw, std::string_view line, const std::string& value);
   bool attachKey(RawEvent& raw);
   unsigned timecode(std::string_view tc) const;
   void note(std::string text) { info_.notes.push_back({line_, std::move(text)}); }
@@ -66,7 +89,12 @@ class Cmx3600Parser {
 
   unsigned fps_;
   bool dropFrame_;
+  bool strict_;
   EdlParseInfo& info_;
+  std::string pending_;  // an event line without its timecodes, which may follow
+  unsigned pendingLine_ = 0;
+  unsigned readEvents_ = 0, failedEvents_ = 0;
+  EdlParseError firstFailure_;
   unsigned line_ = 0;
   bool sawEventLine_ = false;
   bool sawHeader_ = false;
@@ -126,22 +154,114 @@ bool fcmMode(std::string_view mode, bool& dropFrame) {
   return false;
 }
 
-void Cmx3600Parser::parseLine(std::string_view line, unsigned lineNumber) {
-  line_ = lineNumber;
-  std::string_view body = trimLeft(line);
+// The fields of an event line: event, reel, channel, transition (one or
+// two fields), a duration for a transition, four timecodes.
+constexpr size_t kEventFields = 8;
+
+bool isEventLine(std::string_view body) {
+  return !body.empty() && body[0] >= '0' && body[0] <= '9';
+}
+
+// A field that can only be a timecode or a bare frame number.
+bool timecodeField(std::string_view t) {
+  if (t.empty() || t[0] < '0' || t[0] > '9') return false;
+  for (char c : t)
+    if (!((c >= '0' && c <= '9') || c == ':' || c == ';' || c == '.')) return false;
+  return true;
+}
+
+// Comment lines that editing systems write with or without the star.
+bool isCommentLine(std::string_view body) {
+  static constexpr std::string_view kStarless[] = {
+      "FROM CLIP NAME:", "TO CLIP NAME:", "FROM CLIP:", "FROM FILE:", "SOURCE FILE:", "LOC:",
+      "ASC_SOP",         "ASC_SAT",       "COMMENT:"};
+  if (body[0] == '*') return true;
+  for (std::string_view k : kStarless)
+    if (startsWith(body, k)) return true;
+  return false;
+}
+
+template <typename F>
+void Cmx3600Parser::guarded(unsigned line, bool eventLine, F&& read) {
+  try {
+    read();
+  } catch (ParseFailure& f) {
+    if (strict_) {
+      if (!f.line) f.line = line;
+      throw;
+    }
+    if (!eventLine) {
+      noteAt(line, f.message + ": line skipped");
+      return;
+    }
+    noteAt(line, f.message + ": event skipped");
+    if (failedEvents_++ == 0) firstFailure_ = {line, f.message};
+    // Its comments, M2 and AUD lines go with it.
+    RawEvent raw;
+    raw.skipped = raw.failed = true;
+    raw.event.line = line;
+    events_.push_back(std::move(raw));
+    keptBefore_.clear();
+  }
+}
+
+void Cmx3600Parser::readLine(std::string_view line, unsigned number) {
+  std::string_view body = trim(line);
+  if (!pending_.empty()) {
+    // A transition's timecodes may stand alone on the next line.
+    const std::vector<std::string_view> t = tokens(body);
+    const size_t held = tokens(pending_).size();
+    if (t.size() == 4 && held + 4 >= kEventFields &&
+        std::all_of(t.begin(), t.end(), timecodeField)) {
+      const std::string joined = pending_ + " " + std::string(body);
+      line_ = pendingLine_;
+      pending_.clear();
+      guarded(line_, true, [&] {
+        parseEvent(joined);
+        ++readEvents_;
+      });
+      return;
+    }
+    flushPending();
+  }
+  line_ = number;
   if (body.empty()) return;
+  if (isEventLine(body) && tokens(body).size() < kEventFields) {
+    sawEventLine_ = true;
+    pending_ = std::string(body);
+    pendingLine_ = number;
+    return;
+  }
+  guarded(number, isEventLine(body), [&] { parseLine(body); });
+}
+
+void Cmx3600Parser::flushPending() {
+  if (pending_.empty()) return;
+  const std::string held = std::move(pending_);
+  pending_.clear();
+  line_ = pendingLine_;
+  guarded(line_, true, [&] {
+    parseEvent(held);
+    ++readEvents_;
+  });
+}
+
+void Cmx3600Parser::parseLine(std::string_view body) {
   if (startsWith(body, "TITLE:")) {
     info_.title = std::string(trim(body.substr(6)));
     sawHeader_ = true;
   } else if (startsWith(body, "FCM:")) {
     std::string_view mode = trim(body.substr(4));
-    if (!fcmMode(mode, dropFrame_)) fail("unknown FCM mode '" + std::string(mode) + "'");
+    sawHeader_ = true;
+    if (!fcmMode(mode, dropFrame_)) {
+      if (strict_) fail("unknown FCM mode '" + std::string(mode) + "'");
+      note("unknown FCM mode '" + std::string(mode) + "': the counting so far is kept");
+      return;
+    }
     if (dropFrame_ && !edlUsesDropFrame(fps_, true))
       note("drop frame needs 30 or 60 fps: read as non-drop");
     info_.dropFrame = dropFrame_;
-    sawHeader_ = true;
-  } else if (body[0] == '*' || startsWith(body, "FROM CLIP NAME:") ||
-             startsWith(body, "TO CLIP NAME:")) {
+  } else if (isCommentLine(body)) {
     parseComment(body);
   } else if (startsWith(body, "M2 ") || startsWith(body, "M2\t")) {
     parseSpeed(body);
@@ -152,8 +272,9 @@ void Cmx3600Parser::parseLine(std::string_view line, unsigned lineNumber) {
     keptBefore_.push_back('\n');
   } else if (startsWith(body, "EFFECTS NAME IS")) {
     keep(body);
-  } else if (body[0] >= '0' && body[0] <= '9') {
+  } else if (isEventLine(body)) {
     parseEvent(body);
+    ++readEvents_;
   } else {
     note("line not understood, skipped");
   }
@@ -193,6 +314,13 @@ void Cmx3600Parser::parseEvent(std::string_view line) {
   sawEventLine_ = true;
   std::vector<std::string_view> t = tokens(line);
   if (t.size() < 4) fail("truncated event line");
+  // "005  R  V      008 ...": a duration with no transition before it.
+  if (t.size() == kEventFields && allDigits(t[3]) && t[3].size() <= kMaxDurationDigits &&
+      timecodeField(t[4])) {
+    note("empty transition field before the duration '" + std::string(t[3]) +
+         "' read as a dissolve");
+    t.insert(t.begin() + 3, "D");
+  }
   if (!allDigits(t[0]) || t[0].size() > kMaxEventNumberDigits)
     fail("bad event number '" + std::string(t[0]) + "'");
 
@@ -278,7 +406,14 @@ bool Cmx3600Parser::attachKey(RawEvent& key) {
 // before it, in frames per second (negative: reverse, 0: freeze).
 void Cmx3600Parser::parseSpeed(std::string_view line) {
   std::vector<std::string_view> t = tokens(line);
-  if (t.size() != 4) fail("bad M2 line");
+  if (t.size() < 4) fail("bad M2 line");
+  // Some systems write more fields between the speed and the entry
+  // timecode, which comes last (also with a sign).
+  std::string_view entry = t.back();
+  if (t.size() > 4) {
+    if (!entry.empty() && entry[0] == '+') entry.remove_prefix(1);
+    note("M2 line with extra fields: read for its reel, speed and entry timecode");
+  }
   std::string_view speed = t[2];
   bool negative = false;
   if (!speed.empty() && (speed[0] == '-' || speed[0] == '+')) {
@@ -293,7 +428,8 @@ void Cmx3600Parser::parseSpeed(std::string_view line) {
     fail("bad M2 speed '" + std::string(t[2]) + "'");
   int tenths = static_cast<int>(number(whole)) * 10 + (part.empty() ? 0 : part[0] - '0');
   if (part.size() > 1 && part[1] >= '5') ++tenths;
-  const unsigned tc = timecode(t[3]);
+  const unsigned tc = timecode(entry);
+  if (!events_.empty() && events_.back().failed) return;  // noted with its event
   if (events_.empty() || events_.back().skipped) {
     note("M2 line without its event skipped");
     return;
@@ -323,6 +459,7 @@ void Cmx3600Parser::parseAudio(std::string_view line) {
       fail("bad AUD line");
   }
   if (bits == 0) fail("bad AUD line");
+  if (!events_.empty() && events_.back().failed) return;  // noted with its event
   if (events_.empty() || events_.back().skipped) {
     note("AUD line without its event skipped");
     return;
@@ -361,6 +498,45 @@ bool ownComment(std::string_view line, std::string_view prefix, std::string& val
   return true;
 }
 
+// The colour words of locators, as editing systems and OpenTimelineIO's
+// markers name them.
+bool locatorColour(std::string_view word) {
+  static constexpr std::string_view kColours[] = {"RED",     "GREEN",  "BLUE",  "CYAN",
+                                                  "MAGENTA", "YELLOW", "BLACK", "WHITE",
+                                                  "PINK",    "ORANGE", "PURPLE"};
+  for (std::string_view c : kColours)
+    if (word == c) return true;
+  return false;
+}
+
+// "LOC: 01:00:45:12 YELLOW DD509_0010": a marker at a record timecode, with
+// a colour (optional) and a text. One whose timecode cannot be read is kept
+// as a comment line.
+void Cmx3600Parser::readLocator(RawEvent& raw, std::string_view line, const std::string& value) {
+  std::string_view rest = trim(value);
+  const size_t end = rest.find_first_of(" \t");
+  const std::string_view tc = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : trim(rest.substr(end));
+  Locator loc;
+  EdlTimecodeError e = edlTimecodeToFrames(tc, fps_, dropFrame_, loc.rec);
+  if (tc.empty() || e != EdlTimecodeError::None) {
+    note("locator without a readable timecode kept as a comment line");
+    keep(line);
+    return;
+  }
+  const size_t wordEnd = rest.find_first_of(" \t");
+  const std::string_view word = rest.substr(0, wordEnd);
+  if (locatorColour(word)) {
+    loc.colour = std::string(word);
+    rest = wordEnd == std::string_view::npos ? std::string_view() : trim(rest.substr(wordEnd));
+  }
+  loc.text = std::string(rest);
+  std::replace(loc.text.begin(), loc.text.end(), '\t', ' ');
+  loc.line = std::string(trim(line));
+  loc.lineNumber = line_;
+  raw.locators.push_back(std::move(loc));
+}
+
 void Cmx3600Parser::parseComment(std::string_view line) {
   line = trim(line);
   if (events_.empty()) {
@@ -371,9 +547,19 @@ void Cmx3600Parser::parseComment(std::string_view line) {
   EdlEvent& ev = raw.event;
   std::string v;
   if (commentValue(line, "FROM CLIP NAME:", v)) {
-    if (!raw.hasOutgoing) ev.nameText = v;  // else it names the outgoing clip
+    // In a transition it names the outgoing clip; black has no name, so
+    // from black it names the incoming one (unless TO CLIP NAME: does).
+    const bool fromBlack = raw.hasOutgoing && raw.outgoingReel == kEdlBlackReel;
+    if (!raw.hasOutgoing || (fromBlack && !raw.namedByTo)) ev.nameText = v;
   } else if (commentValue(line, "TO CLIP NAME:", v)) {
     ev.nameText = v;
+    raw.namedByTo = true;
+  } else if (commentValue(line, "LOC:", v)) {
+    readLocator(raw, line, v);
+  } else if (commentValue(line, "OTIO TRUNCATED REEL NAME FROM:", v) && !v.empty()) {
+    // OpenTimelineIO's writer cuts long reels and names the whole one here.
+    ev.reel = v;
+    raw.reelRestored = true;
   } else if (ownComment(line, kEdlComment, v) || commentValue(line, "COMMENT:", v)) {
     ev.comment = ev.comment.empty() ? v : ev.comment + "\n" + v;
   } else if (ownComment(line, kEdlTcsShortName, v)) {
@@ -430,10 +616,6 @@ void Cmx3600Parser::finish(std::vector<EdlEvent>& out) {
   for (RawEvent& raw : events_) {
     EdlEvent& ev = raw.event;
     if (raw.skipped) continue;
-    if (!raw.reelRestored && ev.reel == kEdlBlackReel && ev.transition == 'C') {
-      noteAt(ev.line, "black event skipped");
-      continue;
-    }
     if (!raw.reelRestored && ev.reel == kEdlNoReel) ev.reel.clear();
     if (ev.recIn == ev.recOut) {
       noteAt(ev.line, "zero-length event skipped");
@@ -448,6 +630,17 @@ void Cmx3600Parser::finish(std::vector<EdlEvent>& out) {
     if (raw.hasOwnSrcIn && ev.listLength) {
       ev.srcOut = raw.ownSrcIn + (ev.srcOut - ev.srcIn);
       ev.srcIn = raw.ownSrcIn;
+    }
+    // A marker holds the source frame shown at its record frame, so that it
+    // stays with that frame through cuts and trims.
+    for (const Locator& loc : raw.locators) {
+      if (loc.rec < ev.recIn || loc.rec >= ev.recOut) {
+        noteAt(loc.lineNumber, "locator outside its event kept as a comment line");
+        ev.kept += loc.line + "\n";
+        continue;
+      }
+      ev.markers += std::to_string(ev.srcIn + (loc.rec - ev.recIn)) + "\t" + loc.colour + "\t" +
+                    loc.text + "\n";
     }
     out.push_back(std::move(ev));
   }
@@ -479,7 +672,8 @@ void forEachLine(std::string_view text, F&& f) {
 }  // namespace
 
 bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
-                     std::vector<EdlEvent>& out, EdlParseError& err, EdlParseInfo* info) {
+                     std::vector<EdlEvent>& out, EdlParseError& err, EdlParseInfo* info,
+                     bool strict) {
   EdlParseInfo localInfo;
   EdlParseInfo& inf = info ? *info : localInfo;
   inf = EdlParseInfo{};
@@ -490,7 +684,7 @@ bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
     err.message = "unsupported frame rate";
     return false;
   }
-  Cmx3600Parser parser(fps, dropFrame, inf);
+  Cmx3600Parser parser(fps, dropFrame, strict, inf);
   unsigned lineNumber = 0;
   bool ok = true;
   std::string_view body(text);
@@ -502,12 +696,21 @@ bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
       // A NUL byte would end the text that holds it when laid.
       if (const size_t nul = line.find('\0'); nul != std::string_view::npos)
         fail("NUL byte at column " + std::to_string(nul + 1));
-      parser.parseLine(line, n);
+      parser.readLine(line, n);
     });
+    parser.flushPending();
   } catch (const ParseFailure& f) {
-    err.line = lineNumber;
+    err.line = f.line ? f.line : lineNumber;
     err.message = f.message;
     ok = false;
+  }
+  if (ok) {
+    // A list with event lines of which none could be read is no list.
+    const EdlParseError unreadable = parser.unreadable();
+    if (unreadable.line) {
+      err = unreadable;
+      return false;
+    }
   }
   parser.finish(out);
   std::stable_sort(inf.notes.begin(), inf.notes.end(),

@@ -34,6 +34,10 @@ struct EdlEvent {
   unsigned keyDuration = 0, keySrcIn = 0;
   std::string keyReel;
   std::string kept;  // kept lines, each ending in '\n'
+  // "LOC:" markers, one per line: the clip's own source frame (srcIn counts
+  // the event's first record frame), a tab, the colour (may be empty), a
+  // tab and the text (CClip::markers).
+  std::string markers;
   // With listLength: srcIn is the clip's own source in, at which the list's
   // points hold ("* TCS SOURCE IN:" restores it after a cut).
 
@@ -58,11 +62,15 @@ struct EdlParseInfo {
 };
 
 // Parses the whole text. `fps` 0 means 30; `dropFrame` is the timecode mode
-// until an FCM: line changes it. On error returns false with the line and
-// the message in `err`; `out` then holds the events before that line. A
-// text with no event line and neither a TITLE: nor an FCM: line is no EDL:
-// false with "no EDL events".
+// until an FCM: line changes it. A line that cannot be read is skipped with
+// a note naming why (an event line skips its event, with the comments after
+// it); with `strict` it is an error instead. On error returns false with the
+// line and the message in `err`; `out` then holds the events before that
+// line. A list none of whose event lines can be read refuses with its first
+// bad line. A text with no event line and neither a TITLE: nor an FCM: line
+// is no EDL: false with "no EDL events".
 bool tcsParseCmx3600(const std::string& text, unsigned fps, bool dropFrame,
-                     std::vector<EdlEvent>& out, EdlParseError& err, EdlParseInfo* info = nullptr);
+                     std::vector<EdlEvent>& out, EdlParseError& err, EdlParseInfo* info = nullptr,
+                     bool strict = false);
 
 #endif  // TCSPACE_FILES_EDL_READER_H

@@ -24,7 +24,8 @@ Text copyText(const char* text) {
 void clearListFields(CClip& c) {
   delete[] c.edlKeyReel;
   delete[] c.edlKept;
-  c.edlKeyReel = c.edlKept = nullptr;
+  delete[] c.markers;
+  c.edlKeyReel = c.edlKept = c.markers = nullptr;
   c.edlEvent = c.edlLength = c.edlSrcIn = c.edlSrcOut = c.edlSrcBase = 0;
   c.edlSpeed = 0;
   c.edlSpeedRate = c.edlSpeedTc = c.edlKey = c.edlKeyDuration = c.edlKeySrcIn = 0;
@@ -53,6 +54,7 @@ CClip& CClip::operator=(const CClip& other) {
 CClip::~CClip() {
   delete[] edlKeyReel;
   delete[] edlKept;
+  delete[] markers;
   delete[] clipName;
   delete[] nameText;
   delete[] comment;
@@ -82,7 +84,8 @@ void CClip::SetClip(const CClip* from) {
   // this clip as it was.
   Text names[4] = {copyText(from->clipName), copyText(from->nameText), copyText(from->comment),
                    copyText(from->reel)};
-  Text keyReel = copyText(from->edlKeyReel), kept = copyText(from->edlKept);
+  Text keyReel = copyText(from->edlKeyReel), kept = copyText(from->edlKept),
+       marks = copyText(from->markers);
   id = from->id;
   channel = from->channel;
   static_cast<CTCRange&>(*this) = static_cast<const CTCRange&>(*from);
@@ -107,6 +110,7 @@ void CClip::SetClip(const CClip* from) {
   edlKeySrcIn = from->edlKeySrcIn;
   edlKeyReel = keyReel.release();
   edlKept = kept.release();
+  markers = marks.release();
 }
 
 void CClip::SetClip(const QCLIP* record) {
@@ -134,6 +138,7 @@ void CClip::SetName(const char* text) { replaceText(nameText, text); }
 void CClip::SetClipName(const char* text) { replaceText(clipName, text); }
 void CClip::SetEdlKept(const char* text) { replaceText(edlKept, text); }
 void CClip::SetEdlKeyReel(const char* text) { replaceText(edlKeyReel, text); }
+void CClip::SetMarkers(const char* text) { replaceText(markers, text); }
 
 namespace {
 

@@ -364,7 +364,9 @@ void emitComments(CmxWriter& w, const EDLLINE& line, const FieldEvent& f, std::s
   bool withNames = !(line.optionWord & TCS_EDL_NO_CLIP_NAME);
   if (withNames) {
     if (isTransition) {
-      if (outgoing && !outgoing->name.empty()) emitComment(w, kEdlFromClipName, outgoing->name);
+      // From black, readers take FROM CLIP NAME for the incoming clip.
+      if (outgoing && !outgoing->name.empty() && outgoing->reelField != kEdlBlackReel)
+        emitComment(w, kEdlFromClipName, outgoing->name);
       if (!name.empty()) emitComment(w, kEdlToClipName, name);
     } else if (!name.empty()) {
       emitComment(w, kEdlFromClipName, name);
@@ -379,9 +381,8 @@ void emitComments(CmxWriter& w, const EDLLINE& line, const FieldEvent& f, std::s
       rest.remove_prefix(end + 1);
     }
   if (withNames && !shortName.empty()) emitComment(w, kEdlTcsShortName, shortName);
-  const bool blackFade = reelText == kEdlBlackReel && isTransition;
-  if (!reel.empty() &&
-      (reelText != reel || reelText == kEdlNoReel || (reelText == kEdlBlackReel && !blackFade)))
+  // Black ("BL") reads back as black: only a cut or odd reel needs the comment.
+  if (!reel.empty() && (reelText != reel || reelText == kEdlNoReel))
     emitComment(w, kEdlTcsReel, reel);
   if (line.keyKind && reelField(kept.keyReel, w.reelWidth) != kept.keyReel && !kept.keyReel.empty())
     emitComment(w, kEdlTcsKeyReel, kept.keyReel);

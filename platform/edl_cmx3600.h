@@ -74,7 +74,8 @@ constexpr std::string_view kEdlTcsEffect = "* TCS EFFECT: ";
 constexpr std::string_view kEdlTcsKeyReel = "* TCS KEY REEL: ";
 constexpr std::string_view kEdlTcsSourceIn = "* TCS SOURCE IN: ";
 
-// Reel field widths the writer offers; the default is the standard 8.
+// Reel field widths the writer offers; the writer's default is the standard
+// 8, the export's the smallest that holds every reel.
 constexpr unsigned kEdlReelWidths[] = {8, 32, 128};
 
 #endif  // TCSPACE_PLATFORM_EDL_CMX3600_H

@@ -80,8 +80,7 @@ class EdlDialects : public ::testing::Test {
     const fs::path out = dir_ / "out.edl";
     EXPECT_EQ(tcsWriteEdl(space_, out.c_str(), nullptr, &o), 0u);
     const std::string text = readFile(out);
-    for (const std::string& f :
-         tcstest::checkEdlList(text, o.reelWidth ? o.reelWidth : 8, o.frameRate))
+    for (const std::string& f : tcstest::checkEdlList(text, o.reelWidth, o.frameRate))
       ADD_FAILURE() << f << "\n" << text;
     return text;
   }
@@ -256,23 +255,28 @@ TEST_F(EdlDialects, CommentLinesStayWithTheirClipThroughEdits) {
   EXPECT_EQ(writeReadWrite("KEPT", &first), first);
   EXPECT_EQ(first, readFile(fixture("kept_comments.edl")));
 
-  // Split the first clip: both pieces keep its lines. Remove the second:
-  // its lines go with it.
+  // Split the first clip: both pieces keep its lines, and its marker stays
+  // with the piece that holds its frame. Remove the second: its lines go
+  // with it.
   erase(100, 110, 1);
   erase(300, 450, 1, 1);
   const std::string text = write("KEPT");
+  const std::string name = "* FROM CLIP NAME: a.mov\n";
+  const std::string marker = "* LOC: 00:00:01:00 RED     check focus\n";
   const std::string kept =
-      "* FROM CLIP NAME: a.mov\n"
-      "* LOC: 00:00:01:00 RED     check focus\n"
       "* SOURCE FILE: /media/day1/a.mov\n"
       "*ASC_SOP (1.0 1.0 1.0)(0.0 0.0 0.0)(1.0 1.0 1.0)\n"
       "*ASC_SAT 1.0\n";
   EXPECT_EQ(text,
             "TITLE: KEPT\nFCM: NON-DROP FRAME\n\n"
             "001  A001     V     C        01:00:00:00 01:00:03:10 00:00:00:00 00:00:03:10\n" +
-                kept +
+                name + marker + kept +
                 "002  A001     V     C        01:00:03:20 01:00:10:00 00:00:03:20 00:00:10:00\n" +
-                kept);
+                name + kept);
+
+  // A marker in the frames an erase removes goes with them.
+  erase(20, 40, 1);
+  EXPECT_EQ(write("KEPT").find("* LOC:"), std::string::npos);
 }
 
 TEST_F(EdlDialects, KeysAndFadesToAndFromBlackComeBack) {
@@ -310,8 +314,17 @@ TEST_F(EdlDialects, AKeyForegroundReelLongerThanItsFieldComesBack) {
             "001  BG       V     KB       00:00:00:00 00:00:02:00 00:00:00:00 00:00:02:00\n"
             "001  TITLE_CARD_01 V K    000 00:00:10:00 00:00:12:00 00:00:00:00 00:00:02:00\n");
   ASSERT_EQ(read(dir_ / "key.edl"), 0u);
-  std::string first;
-  EXPECT_EQ(writeReadWrite("KEY", &first), first);
+  // By default the reel field holds the foreground's reel whole.
+  EXPECT_NE(write("KEY").find("001  TITLE_CARD_01                    V     K    000 "),
+            std::string::npos);
+  // The standard 8 columns cut it, and the comment gives it whole.
+  EDLOPTIONS eight{};
+  eight.reelWidth = 8;
+  const std::string first = write("KEY", eight);
+  tcsClose(space_);
+  space_ = tcsOpen(nullptr, nullptr, nullptr);
+  ASSERT_EQ(tcsReadEdl(space_, (dir_ / "out.edl").c_str(), nullptr), 0u);
+  EXPECT_EQ(write("KEY", eight), first);
   EXPECT_NE(first.find("001  TITLE_CA V     K    000 00:00:10:00 00:00:12:00 00:00:00:00 "
                        "00:00:02:00\n* TCS KEY REEL: TITLE_CARD_01\n"),
             std::string::npos)
@@ -368,9 +381,8 @@ TEST_F(EdlDialects, NotesAreReportedWithFileAndLineAndTheReadSucceeds) {
   EXPECT_EQ(reports_, (std::vector<std::string>{
                           "TCSpace: " + path + ":2: note: comment before the first event not kept",
                           "TCSpace: " + path + ":4: note: line not understood, skipped",
-                          "TCSpace: " + path + ":5: note: black event skipped",
                       }));
-  EXPECT_EQ(events().size(), 1u);
+  EXPECT_EQ(events().size(), 2u) << "black is an event of its own";
 }
 
 TEST_F(EdlDialects, EventNumbersOfTheListAreKeptWhileTheyRise) {

@@ -27,8 +27,8 @@ inline std::vector<std::string> fieldChannels(const std::string& field) {
   return {field};
 }
 
-inline std::vector<std::string> checkEdlList(const std::string& text, unsigned reelWidth = 8,
-                                             unsigned fps = 30) {
+inline std::vector<std::string> checkEdlListAt(const std::string& text, unsigned reelWidth,
+                                               unsigned fps) {
   std::vector<std::string> faults;
   if (text.find('\r') != std::string::npos) faults.push_back("a CR in the list");
   if (!text.empty() && text.back() != '\n') faults.push_back("the last line has no line end");
@@ -75,6 +75,18 @@ inline std::vector<std::string> checkEdlList(const std::string& text, unsigned r
                          std::to_string(ranges[i].first));
   }
   return faults;
+}
+
+// `reelWidth` 0: the list's reel field is one of the writer's widths (8, 32,
+// 128), the same in every line, as the export chooses it.
+inline std::vector<std::string> checkEdlList(const std::string& text, unsigned reelWidth = 8,
+                                             unsigned fps = 30) {
+  if (reelWidth != 0) return checkEdlListAt(text, reelWidth, fps);
+  for (unsigned width : {8u, 32u, 128u}) {
+    std::vector<std::string> faults = checkEdlListAt(text, width, fps);
+    if (faults.empty()) return faults;
+  }
+  return checkEdlListAt(text, 8, fps);
 }
 
 }  // namespace tcstest

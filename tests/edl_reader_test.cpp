@@ -137,12 +137,13 @@ TEST(EdlReader, OtherToolsLines) {
   fast.listSrcOut = hour + 150;
   EdlEvent split = withEffect(event(240, 0, 30, 1, 2, "", "", "one\ntwo"), 0, 10);
   split.kept = "SPLIT:    AUDIO DELAY=  00:00:00:05\n";
-  std::vector<EdlEvent> want = {fast, event(150, 0, 30, 0, 1, "REEL2"), split};
+  std::vector<EdlEvent> want = {fast, event(150, 0, 30, 0, 1, "REEL2"),
+                                event(180, 0, 60, 1, 0, "BL"), split};
   expectSameEvents(events, want);
   std::vector<unsigned> noteLines;
   for (const EdlNote& n : info.notes) noteLines.push_back(n.line);
-  // The comment before any event, the key background without a key, black.
-  EXPECT_EQ(noteLines, (std::vector<unsigned>{3, 7, 8}));
+  // The comment before any event, the key background without a key.
+  EXPECT_EQ(noteLines, (std::vector<unsigned>{3, 7}));
 }
 
 TEST(EdlReader, FromClipNameOfATransitionNamesTheOutgoingClip) {
@@ -212,10 +213,121 @@ TEST(EdlReader, BrokenInputsGiveLineAndMessage) {
     SCOPED_TRACE(c.text);
     std::vector<EdlEvent> events;
     EdlParseError err;
-    EXPECT_FALSE(tcsParseCmx3600(c.text, 30, false, events, err));
+    EXPECT_FALSE(tcsParseCmx3600(c.text, 30, false, events, err, nullptr, true));
     EXPECT_EQ(err.line, c.line);
     EXPECT_EQ(err.message, c.message);
+    // Without strict the bad line alone is skipped, with a note naming it
+    // and why; a list with no readable event is refused all the same.
+    std::vector<EdlEvent> tolerant;
+    EdlParseInfo info;
+    const bool read = tcsParseCmx3600(c.text, 30, false, tolerant, err, &info);
+    const bool hasGoodEvent = c.text.rfind(ok, 0) == 0;
+    const bool refusedAnyway = std::string(c.message).rfind("NUL byte", 0) == 0;
+    EXPECT_EQ(read, !refusedAnyway && (hasGoodEvent || c.text.rfind("FCM:", 0) == 0));
+    if (!read) {
+      EXPECT_EQ(err.line, c.line);
+      EXPECT_EQ(err.message, c.message);
+      continue;
+    }
+    EXPECT_EQ(tolerant.size(), hasGoodEvent ? 1u : 0u);
+    ASSERT_EQ(info.notes.size(), 1u);
+    EXPECT_EQ(info.notes[0].line, c.line);
+    EXPECT_EQ(info.notes[0].text.rfind(c.message, 0), 0u) << info.notes[0].text;
   }
+}
+
+// What other systems write that the reader once refused: each is read, and
+// changed only with a note.
+TEST(EdlReader, OtherSystemsOddLinesAreRead) {
+  const std::string cut1 =
+      "001  A        V     C        00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<EdlEvent> want;
+    std::vector<unsigned> noteLines;
+  };
+  EdlEvent freeze = event(0, 0, 30, 1, 0, "A");
+  freeze.speedRate = 30;
+  freeze.speedTc = 10;
+  freeze.listLength = 30;
+  freeze.listSrcIn = 0;
+  freeze.listSrcOut = 30;
+  EdlEvent wipe = withEffect(event(30, 180, 30, 1, 0, "B"), 1, 30);
+  const Case cases[] = {
+      {"M2 with extra fields",
+       cut1 + "M2   A      000.0    MSTR     I +00:00:00:10\n",
+       {freeze},
+       {2}},
+      {"a wipe whose timecodes stand on the next line",
+       cut1 + "002  A        V     C        00:00:01:00 00:00:01:00 00:00:01:00 00:00:01:00\n"
+              "002  B        V     W001    030\n"
+              "     00:00:06:00 00:00:07:00 00:00:01:00 00:00:02:00\n",
+       {event(0, 0, 30, 1, 0, "A"), wipe},
+       {}},
+      {"an empty transition field before a duration",
+       cut1 + "002  B        V      008 00:00:06:00 00:00:07:00 00:00:01:00 00:00:02:00\n",
+       {event(0, 0, 30, 1, 0, "A"), withEffect(event(30, 180, 30, 1, 0, "B"), 0, 8)},
+       {2}},
+      {"one event with its out before its in",
+       cut1 + "002  B        V     C        00:00:07:00 00:00:06:00 00:00:02:00 00:00:01:00\n"
+              "* FROM CLIP NAME: lost.mov\n"
+              "M2   B       050.0                00:00:07:00\n"
+              "003  C        V     C        00:00:00:00 00:00:01:00 00:00:02:00 00:00:03:00\n",
+       {event(0, 0, 30, 1, 0, "A"), event(60, 0, 30, 1, 0, "C")},
+       {2}},
+      {"an unknown FCM keeps the counting so far",
+       "FCM: DROP FRAME\n" + cut1 + "FCM: HALF FRAME\n" +
+           "002  B        V     C        00:00:00;00 00:00:01;00 00:01:00;02 00:01:01;02\n",
+       {event(0, 0, 30, 1, 0, "A"), event(1800, 0, 30, 1, 0, "B")},
+       {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EdlParseInfo info;
+    expectSameEvents(parseOk(c.text, 30, false, &info), c.want);
+    std::vector<unsigned> lines;
+    for (const EdlNote& n : info.notes) lines.push_back(n.line);
+    EXPECT_EQ(lines, c.noteLines);
+  }
+}
+
+TEST(EdlReader, BlackEventsAndFadesFromBlackKeepTheirNames) {
+  const std::string text =
+      "001  BL       V     C        00:00:00:00 00:00:00:00 00:00:00:00 00:00:00:00\n"
+      "001  001_JOS_ V     D    048 00:00:10:00 00:00:12:00 00:00:00:00 00:00:02:00\n"
+      "* FROM CLIP NAME:  001_JOS_0015_CMP_V0035.MOV\n"
+      "002  BL       V     C        00:00:00:00 00:00:02:00 00:00:02:00 00:00:04:00\n"
+      "* FROM CLIP NAME: END BLACK\n"
+      "* COMMENT: two seconds of black\n";
+  EdlParseInfo info;
+  expectSameEvents(
+      parseOk(text, 30, false, &info),
+      {withEffect(event(0, 300, 60, 1, 0, "001_JOS_", "001_JOS_0015_CMP_V0035.MOV"), 0, 48),
+       event(60, 0, 60, 1, 0, "BL", "END BLACK", "two seconds of black")});
+  EXPECT_TRUE(info.notes.empty());
+}
+
+TEST(EdlReader, LocatorsBecomeMarkersAtTheirSourceFrames) {
+  const std::string text =
+      "001  A        V     C        00:00:10:00 00:00:12:00 00:00:01:00 00:00:03:00\n"
+      "LOC: 00:00:01:12 YELLOW DD509_0010\n"
+      "* LOC: 00:00:02:00 RED     ANIM FIX NEEDED\n"
+      "*LOC: 00:00:02:01 just text\n"
+      "* LOC: 00:00:05:00 BLUE    past the event\n"
+      "FROM FILE: /media/a.mov\n";
+  EdlParseInfo info;
+  const std::vector<EdlEvent> events = parseOk(text, 30, false, &info);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].markers,
+            "312\tYELLOW\tDD509_0010\n"
+            "330\tRED\tANIM FIX NEEDED\n"
+            "331\t\tjust text\n");
+  EXPECT_EQ(events[0].kept,
+            "FROM FILE: /media/a.mov\n"
+            "* LOC: 00:00:05:00 BLUE    past the event\n");
+  ASSERT_EQ(info.notes.size(), 1u);
+  EXPECT_EQ(info.notes[0].line, 5u);
 }
 
 TEST(EdlTimecode, ConversionBothWays) {

@@ -224,8 +224,9 @@ TEST_F(EdlFileTest, EventsGetTheirIndexAsIdInFileOrder) {
   ASSERT_EQ(tcsReadEdl(space, path_.c_str(), nullptr), 0u);
   std::vector<std::pair<unsigned, uint64_t>> listed;  // channel, id
   for (const CClip* c = space->clipHead; c; c = c->next) listed.emplace_back(c->channel, c->id);
-  // The black event is no clip; the next one keeps its place in the count.
-  EXPECT_EQ(listed, (std::vector<std::pair<unsigned, uint64_t>>{{0, 1}, {32, 2}, {0, 3}, {32, 3}}));
+  // The black event is a clip of its own (id 3), which event 4 then covers
+  // on V: its times are the same.
+  EXPECT_EQ(listed, (std::vector<std::pair<unsigned, uint64_t>>{{0, 1}, {32, 2}, {0, 4}, {32, 4}}));
   tcsClose(space);
 }
 
@@ -312,12 +313,44 @@ TEST_F(EdlReadErrorTest, BrokenFileIsReportedOnceWithItsLineAndChangesNothing) {
   for (const BrokenFile& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << head << c.line << tail;
-    const EDLOPTIONS options = optionsFor(c.fps, false);
+    // Strict: the line refuses the whole list.
+    EDLOPTIONS options = optionsFor(c.fps, false);
+    options.optionWord = TCS_EDL_STRICT;
+    {
+      ErrorCapture errors;
+      EXPECT_EQ(tcsReadEdl(space_, path_.c_str(), &options), TCSERR_BAD_PARAMETER);
+      EXPECT_EQ(errors.Lines(), std::vector<std::string>{"TCSpace: " + path_ + ":6: " + c.message});
+      EXPECT_EQ(snapshot(space_), before_);
+    }
+    // Otherwise the line alone is skipped, with a note naming it and why,
+    // and the events around it are read.
+    const std::string line = c.line;
+    const std::string skipped = line.rfind("FCM:", 0) == 0 ? ": the counting so far is kept"
+                                : line[0] == '*'           ? ": line skipped"
+                                                           : ": event skipped";
+    CTimeCodeSpace* tolerant = tcsOpen(nullptr, nullptr, nullptr);
+    options.optionWord = 0;
     ErrorCapture errors;
-    EXPECT_EQ(tcsReadEdl(space_, path_.c_str(), &options), TCSERR_BAD_PARAMETER);
-    EXPECT_EQ(errors.Lines(), std::vector<std::string>{"TCSpace: " + path_ + ":6: " + c.message});
-    EXPECT_EQ(snapshot(space_), before_);
+    EXPECT_EQ(tcsReadEdl(tolerant, path_.c_str(), &options), 0u);
+    EXPECT_EQ(errors.Lines(),
+              std::vector<std::string>{"TCSpace: " + path_ + ":6: note: " + c.message + skipped});
+    size_t clips = 0;
+    for (const CClip* k = tolerant->clipHead; k; k = k->next) ++clips;
+    EXPECT_EQ(clips, 2u) << "the events before and after the line";
+    tcsClose(tolerant);
   }
+}
+
+// A list none of whose event lines can be read is no list, strict or not.
+TEST_F(EdlReadErrorTest, AListWithoutOneReadableEventIsRefusedAtItsFirstBadLine) {
+  std::ofstream(path_) << "TITLE: BROKEN\n"
+                          "001  AX  V  C  00:00:00:00 00:00:01:00 00:00:00:0X 00:00:01:00\n"
+                          "002  AX  V  Q  00:00:01:00 00:00:02:00 00:00:01:00 00:00:02:00\n";
+  ErrorCapture errors;
+  EXPECT_EQ(tcsReadEdl(space_, path_.c_str(), nullptr), TCSERR_BAD_PARAMETER);
+  EXPECT_EQ(errors.Lines(),
+            std::vector<std::string>{"TCSpace: " + path_ + ":2: bad timecode '00:00:00:0X'"});
+  EXPECT_EQ(snapshot(space_), before_);
 }
 
 TEST_F(EdlReadErrorTest, UnreadableFileGivesThePlatformErrorAndChangesNothing) {

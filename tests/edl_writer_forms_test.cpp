@@ -58,8 +58,7 @@ class EdlWriterForms : public ::testing::Test {
   std::string write(const EDLOPTIONS& o) {
     EXPECT_EQ(tcsWriteEdl(space_, path_.c_str(), nullptr, &o), 0u);
     const std::string text = readFile(path_);
-    for (const std::string& f :
-         tcstest::checkEdlList(text, o.reelWidth ? o.reelWidth : 8, o.frameRate))
+    for (const std::string& f : tcstest::checkEdlList(text, o.reelWidth, o.frameRate))
       ADD_FAILURE() << f << "\n" << text;
     return text;
   }
@@ -93,7 +92,10 @@ TEST_F(EdlWriterForms, ReelWidthsAndTheExactReel) {
     unsigned width;
     size_t shown;
     bool comment;
-  } cases[] = {{0, 8, true}, {8, 8, true}, {32, 32, true}, {128, reel.size(), false}};
+  } cases[] = {{0, reel.size(), false},  // the default: the smallest width that holds it
+               {8, 8, true},
+               {32, 32, true},
+               {128, reel.size(), false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     EDLOPTIONS o = options();
@@ -261,7 +263,8 @@ TEST_F(EdlWriterForms, LongTextsAndManyKeptLinesAreWrittenWhole) {
   std::string comment;
   for (int i = 0; i < 60; ++i) comment += (i ? "\n" : "") + std::string(100, 'a' + i % 26);
   std::string kept;
-  for (int i = 0; i < 100; ++i) kept += "* LOC: 01:00:00:00 RED marker " + std::to_string(i) + "\n";
+  // (LOC lines would be read back as markers: kept lines of another kind.)
+  for (int i = 0; i < 100; ++i) kept += "* NOTE: marker " + std::to_string(i) + "\n";
   kept += "* " + std::string(5000, 'k') + "\n";
   const std::string keyReel = "KEY_" + std::string(200, 'y');
   CClip c;

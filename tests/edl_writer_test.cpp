@@ -225,7 +225,7 @@ TEST_F(EdlWriterTest, ReservedAndUnsafeReelsAreKeptInAComment) {
     const char* reel;
     const char* field;
     bool comment;
-  } cases[] = {{"AX", "AX      ", true},        {"BL", "BL      ", true},
+  } cases[] = {{"AX", "AX      ", true},        {"BL", "BL      ", false},  // black reads back
                {"ABCDEFGH", "ABCDEFGH", false}, {"ABCDEFGHI", "ABCDEFGH", true},
                {"a\tb", "a_b     ", true},      {"", "AX      ", false}};
   for (const auto& c : cases) {

@@ -194,7 +194,8 @@ class NothingLostTest(TempDirTest):
     def test_long_texts_and_many_kept_lines_come_back_whole(self):
         name = "take " + "n" * 10000
         reel = "REEL_" + "r" * 300
-        locs = ["* LOC: 01:00:00:%02d RED marker %d" % (i % 30, i) for i in range(100)]
+        # Markers, written back in the padded form editing systems write.
+        locs = ["* LOC: 01:00:00:%02d RED     marker %d" % (i % 30, i) for i in range(100)]
         long_line = "* " + "c" * 5000
         comment = ["* COMMENT: " + "m" * 6000, "* COMMENT: second line"]
         src = self.path("long.edl")
@@ -205,7 +206,11 @@ class NothingLostTest(TempDirTest):
         for args in [("convert", src, direct), ("convert", src, otio), ("convert", otio, back)]:
             r = run(*args)
             self.assertEqual(r.returncode, 0, r.stderr)
-            self.assertEqual(r.stderr, "")
+            # The only note: no reel field holds a reel of 305 characters.
+            expected = "" if args[2] == otio else (
+                args[2] + ": note: 1 reel name longer than 128 characters cut in the reel field, "
+                "whole in \"* TCS REEL:\" comments\n")
+            self.assertEqual(r.stderr, expected)
         for out in [direct, back]:
             with self.subTest(out=os.path.basename(out)):
                 text = read(out)

@@ -861,6 +861,8 @@ class BadInputTest(TempDirTest):
                 args = [a.replace("@", edl).replace("OUT", self.path("out")) for a in cmd]
                 if "@" not in cmd:
                     args.append(edl)
+                # --strict: a line the reader cannot read refuses the list.
+                args.append("--strict")
                 with self.subTest(edl=edl, cmd=cmd[0]):
                     r = run(*args)
                     self.assertEqual(r.returncode, 2, r.stderr)
@@ -871,11 +873,25 @@ class BadInputTest(TempDirTest):
         out = self.path("keep.edl")
         with open(out, "w") as f:
             f.write("old\n")
-        r = run("edit", "bad_timecode.edl", "-o", out, "lift", "0", "10")
+        r = run("edit", "bad_timecode.edl", "-o", out, "lift", "0", "10", "--strict")
         self.assertEqual(r.returncode, 2)
         with open(out) as f:
             self.assertEqual(f.read(), "old\n")
         self.assertEqual(os.listdir(self.tmp), ["keep.edl"])
+
+
+class TolerantReadingTest(TempDirTest):
+    def test_one_bad_event_is_skipped_with_a_note_naming_its_line(self):
+        for edl, note in BadInputTest.CASES[:2]:
+            with self.subTest(edl=edl):
+                r = run("show", edl)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                line = note.split(":")[1]
+                self.assertRegex(r.stderr, rf"{edl}:{line}: note: .*: event skipped\n")
+                self.assertTrue(r.stdout.strip())
+                strict = run("show", edl, "--strict")
+                self.assertEqual(strict.returncode, 2)
+                self.assertEqual(strict.stdout, "")
 
 
 class UsageTest(unittest.TestCase):

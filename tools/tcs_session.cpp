@@ -328,7 +328,7 @@ void Session::finishRead(const std::string& path, unsigned result, bool strict) 
 }
 
 void Session::loadEdl(const std::string& path, bool strict) {
-  const unsigned r = readListInto(space_, path, ListFormat::Edl, mode_, title_);
+  const unsigned r = readListInto(space_, path, ListFormat::Edl, mode_, title_, strict);
   finishRead(path, r, strict);
 }
 
@@ -338,7 +338,7 @@ void Session::loadOtio(const std::string& path, bool strict) {
 }
 
 unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat format,
-                      TimecodeMode& mode, std::string& title) {
+                      TimecodeMode& mode, std::string& title, bool strict) {
   ListHeader header;
   if (format == ListFormat::Otio) {
     // Read without TCS_OTIO_STRICT: every note is reported, and a strict
@@ -354,6 +354,8 @@ unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat
     options.format = TCS_EDL_FORMAT_CMX3600;
     options.frameRate = mode.fps;
     options.dropFrame = mode.dropFrame ? 1 : 0;
+    // Strict: a line the reader cannot read refuses the list, naming the line.
+    if (strict) options.optionWord = TCS_EDL_STRICT;
     const unsigned r = tcsReadEdl(space, path.c_str(), &options);
     if (r != 0) return r;
     header = readListHeader(path, mode.fps);

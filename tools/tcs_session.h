@@ -140,10 +140,11 @@ ListFormat parseListFormat(const std::string& name, const std::string& option);
 // Reads a list into `space` as the tool reads it, at the rate of `mode`: an
 // EDL, or an .otio file without TCS_OTIO_STRICT (so every note is
 // reported). After a successful read (0) `title` and the drop-frame flag of
-// `mode` are the list's. Returns the library's result; the library reports
+// `mode` are the list's. With `strict` an EDL line the reader cannot read
+// refuses the list. Returns the library's result; the library reports
 // through its error output.
 unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat format,
-                      TimecodeMode& mode, std::string& title);
+                      TimecodeMode& mode, std::string& title, bool strict = false);
 // Writes the whole space to `path` as the tool writes it, at the rate of
 // `mode`, named `title` (at most 255 bytes: the longest the options hold):
 // a CMX 3600 EDL of one state of the timeline laid

@@ -102,6 +102,13 @@ class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
   /// such as "* LOC:" or "*ASC_SOP", "SPLIT:" lines), in order, each ending
   /// in '\n' (owned; null: none). Written back unchanged with the event.
   char* edlKept = nullptr;
+  /// Markers on the clip (an EDL's "LOC:" lines, an .otio file's markers),
+  /// one per line, each ending in '\n': the source frame marked (decimal;
+  /// shown at start + frame - srcIn), a tab, the colour (OpenTimelineIO's
+  /// names such as RED, YELLOW; may be empty), a tab and the text (owned;
+  /// null: none). Copied with the clip: a piece of a cut clip shows and
+  /// writes only the markers whose frames it still plays.
+  char* markers = nullptr;
 
   /// The empty clip.
   CClip();
@@ -130,6 +137,8 @@ class TCS_API CClip : public virtual CTCRange, public virtual CClipSource {
 
   /// Stores a copy of `text` as edlKept (null clears).
   void SetEdlKept(const char* text);
+  /// Stores a copy of `text` as markers (null clears).
+  void SetMarkers(const char* text);
   /// Stores a copy of `text` as edlKeyReel (null clears).
   void SetEdlKeyReel(const char* text);
   /// The source points an EDL event line gives this clip now, and the

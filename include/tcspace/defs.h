@@ -279,6 +279,11 @@ TCS_STATIC_ASSERT(offsetof(EDLLINE, extraTextBuf) == 8969, "EDLLINE.extraTextBuf
 #define TCS_EDL_NO_CLIP_NAME 0x1u /**< no "* FROM CLIP NAME:" line */
 #define TCS_EDL_NO_COMMENT 0x2u   /**< no "* COMMENT:" line */
 #define TCS_EDL_SNAPSHOT 0x4u     /**< hold the space's lock for the whole export */
+/** Reading (tcsReadEdl): a line that cannot be read refuses the whole list,
+ *  naming the line. Without it such a line is skipped (an event line with
+ *  its event) and reported as a note; a list none of whose event lines can
+ *  be read is refused either way. */
+#define TCS_EDL_STRICT 0x8u
 
 /** Options of the EDL writer and reader (8528 bytes). A null options pointer
  *  means: CMX 3600, 30 fps non-drop, default title, optionWord 0. */
@@ -287,7 +292,8 @@ typedef struct EDLOPTIONS {
   uint32_t frameRate;            /**< frames per second; 0 means 30 */
   uint32_t dropFrame;            /**< nonzero with rate 30: 29.97 drop-frame */
   char title[256];               /**< TITLE: line; empty gives a default */
-  uint32_t reelWidth;            /**< reel columns: 8 (also for 0), 32 or 128 */
+  uint32_t reelWidth;            /**< reel columns: 8, 32 or 128; 0: the smallest that
+                                      holds every reel (a note when above 8) */
   uint32_t videoTrack;           /**< 0: every channel; n: video n only, as "V" */
   unsigned char reserved[4012];  /**< zero */
   uint32_t optionWord;           /**< copied into every EDLLINE */

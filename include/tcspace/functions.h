@@ -245,9 +245,13 @@ TCS_API void CopyFileContents(char* to, char* from);
  *  record in) before anything is written.
  *  The file at `path` is replaced only by a complete EDL: on any failure the
  *  old file stays as it was and no temporary file remains.
- *  0 after the export; 0xFFFFFFFF when the writer cannot open `path` or a
- *  line or the close fails (not reported); TCSERR_INVALID_HANDLE (reported)
- *  for a null space, touching no file. */
+ *  options->reelWidth 0 lays the reel field out 8, 32 or 128 columns wide,
+ *  the smallest that holds every reel of the walked clips (the options
+ *  record edlOpen receives says 0 for 8); a reel longer than the field is
+ *  cut in it and given whole in a "* TCS REEL:" comment. Each clip's markers are written as "*
+ * LOC:" lines at their record timecodes, those of frames the clip no longer plays left out. 0 after
+ * the export; 0xFFFFFFFF when the writer cannot open `path` or a line or the close fails (not
+ * reported); TCSERR_INVALID_HANDLE (reported) for a null space, touching no file. */
 TCS_API unsigned tcsWriteEdl(CTimeCodeSpace* space, const char* path, void* ignored,
                              const EDLOPTIONS* options);
 /** Lays one line record, by overwrite, on every video channel of videoMask,
@@ -288,6 +292,13 @@ TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void* ignore
  *  may be null; its frameRate (0 = 30) and dropFrame set the timecode mode,
  *  which an FCM line of the file overrides. The whole file is read and
  *  parsed first: a file that cannot be read or parsed changes nothing.
+ *  An event line that cannot be read (a bad timecode, an out point before
+ *  its in point, an unknown transition) is skipped with its comments and
+ *  reported as a note naming the line and why; with TCS_EDL_STRICT in
+ *  options->optionWord it is an error instead. A list none of whose event
+ *  lines can be read is an error either way (its first bad line). Black
+ *  ("BL") events are clips of reel "BL"; "LOC:" lines become the clips'
+ *  markers (CClip::markers).
  *  Results: 0; TCSERR_INVALID_HANDLE for a null space; TCSERR_BAD_PARAMETER
  *  for a null or empty path, an unknown options format or a file with an
  *  error; for a file that cannot be opened or read, the platform's last
