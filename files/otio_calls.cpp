@@ -147,6 +147,7 @@ CClip clipOf(const OtioClip& c) {
   clip.edlKeySrcIn = c.keySrcIn;
   if (c.key && !c.keyReel.empty()) clip.SetEdlKeyReel(c.keyReel.c_str());
   if (!c.kept.empty()) clip.SetEdlKept(c.kept.c_str());
+  if (!c.markers.empty()) clip.SetMarkers(c.markers.c_str());
   if (c.transition) {
     std::string name = c.effectName;
     clip.SetEffect(c.effectType, name.empty() ? nullptr : name.data(), c.effectDuration);

@@ -19,6 +19,16 @@
 //    ExternalReference.1 when the clip's name is an absolute path or a URL,
 //    else a MissingReference.1; its name and metadata carry the reel, its
 //    available_range the material's first and last frame.
+//  - A track whose content starts later than frame 0 of the timeline has a
+//    source_range with a negative start (minus that frame), as
+//    OpenTimelineIO's EDL reader gives the list's record start, and the
+//    timeline's global_start_time is 0; OpenTimelineIO's EDL writer places
+//    the clips from that frame again.
+//  - A clip with a speed has the "M2" entry frame as its source_range start
+//    (the frame the speed starts from), its own source in in metadata.
+//  - A clip's markers are Marker.2 objects (colour names of OpenTimelineIO,
+//    marked_range in the clip's source time); "*ASC_SOP" and "*ASC_SAT" lines
+//    are also metadata "cdl" as OpenTimelineIO's EDL reader makes it.
 //  - Empty time is a Gap.1. A clip's transition (its name not empty) is a
 //    Transition.1 right before it: in_offset 0 and out_offset its length,
 //    as OpenTimelineIO's EDL reader reads a CMX 3600 dissolve or wipe at
@@ -118,7 +128,8 @@ struct OtioClip {
   // of its event, each ending in '\n' (CClip::edlKey... and edlKept).
   unsigned key = 0, keyDuration = 0, keySrcIn = 0;
   std::string keyReel, kept;
-  std::string where;  // "V1 item 3", for reports
+  std::string markers;  // CClip::markers: own source frames, colours, texts
+  std::string where;    // "V1 item 3", for reports
 };
 
 struct OtioReadResult {

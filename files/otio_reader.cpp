@@ -8,8 +8,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/cdl_lines.h"
+#include "files/clip_markers.h"
 #include "files/otio_format.h"
 #include "files/otio_json.h"
 
@@ -202,7 +205,9 @@ class TimelineReader {
   double timeScalar(const Json& effect, const Schema& schema, const std::string& where) const;
   void readSpeed(const Json& clip, std::optional<double> scalar, int64_t srcStart, int64_t duration,
                  const std::string& where, OtioClip& c);
-  std::string markerLines(const Json& item, const std::string& where);
+  void readMarkers(const Json& item, const std::string& where, int64_t srcStart, int64_t duration,
+                   int64_t recStart, int64_t ownStart, OtioClip& c);
+  void readCdl(const Json& clip, const std::string& where, OtioClip& c);
   PendingTransition readTransition(const Json& t, const std::string& where);
   void applyTransition(const PendingTransition& t, OtioClip& clip, OtioClip* before);
   void checkOverlaps();
@@ -287,6 +292,9 @@ void TimelineReader::readTimeline(const Json& root, unsigned defaultStart) {
 
 // Where a composition's content lands: its source_range, when given, shows
 // content from its start for its duration (-1 in trimDuration: untrimmed).
+// A negative start is how OpenTimelineIO's EDL reader gives a list's record
+// start (duration: the content's own): the content is placed from that
+// frame on, for its duration, as OpenTimelineIO's EDL writer reads it.
 Frame TimelineReader::contentFrame(const Json& comp, const Frame& frame, const std::string& where,
                                    int64_t& trimDuration) const {
   int64_t trimStart = 0;
@@ -295,8 +303,10 @@ Frame TimelineReader::contentFrame(const Json& comp, const Frame& frame, const s
   Frame inner = frame;
   if (trimDuration >= 0) {
     inner.shift = frame.shift - trimStart;
-    inner.lo = std::max(frame.lo, frame.shift);
-    inner.hi = std::min(frame.hi, frame.shift + trimDuration);
+    const int64_t from = trimStart < 0 ? inner.shift : frame.shift;
+    inner.lo = std::max(frame.lo, from);
+    inner.hi = std::min(frame.hi, from + trimDuration);
+    if (trimStart < 0) trimDuration -= trimStart;  // it ends after its offset and content
   }
   return inner;
 }
@@ -638,26 +648,102 @@ void TimelineReader::readSpeed(const Json& clip, std::optional<double> scalar, i
   c.listSrcOut = static_cast<unsigned>(srcStart + played);
 }
 
-// Markers as comment lines: "name" or "name: comment".
-std::string TimelineReader::markerLines(const Json& item, const std::string& where) {
+// A clip's markers as its markers (CClip::markers), each at the clip's own
+// source frame. marked_range counts in the clip's source time; a start
+// outside the clip's source range but inside its record range is read as a
+// record frame (OpenTimelineIO's EDL reader gives a "LOC:" timecode so).
+// A marker outside both, or of another schema, goes to the comment with a
+// note; a marker's length is not kept (a note says so).
+void TimelineReader::readMarkers(const Json& item, const std::string& where, int64_t srcStart,
+                                 int64_t duration, int64_t recStart, int64_t ownStart,
+                                 OtioClip& c) {
   const Json* markers = member(item, "markers");
-  if (!markers) return {};
+  if (!markers) return;
   if (!markers->IsArray()) fail(where, "markers are not a list");
-  std::string lines;
   for (const Json& m : markers->GetArray()) {
-    Schema s = schemaOf(m, where + " marker");
+    const std::string at = where + " marker";
+    Schema s = schemaOf(m, at);
     if (s.name != "Marker") {
       note(where, "'" + s.name + "' among the markers skipped");
       continue;
     }
-    std::string line = stringMember(m, "name", where + " marker");
-    std::string comment = stringMember(m, "comment", where + " marker");
-    if (!comment.empty()) line = line.empty() ? comment : line + ": " + comment;
-    if (line.empty()) continue;
-    if (!lines.empty()) lines += '\n';
-    lines += line;
+    std::string text = stringMember(m, "name", at);
+    const std::string comment = stringMember(m, "comment", at);
+    if (!comment.empty()) text = text.empty() ? comment : text + ": " + comment;
+    std::string colour = stringMember(m, "color", at);
+    if (std::optional<std::string> own = metaString(m, "tcspace", "colour")) colour = *own;
+    // Without a marked_range: OpenTimelineIO's default, frame 0 for no time.
+    int64_t mStart = 0, mDuration = 0;
+    if (const Json* r = member(m, "marked_range")) range(*r, at, mStart, mDuration);
+    int64_t frame = -1;
+    if (mStart >= srcStart && mStart < srcStart + duration) {
+      frame = ownStart + (mStart - srcStart);
+    } else if (mStart >= recStart && mStart < recStart + duration) {
+      frame = ownStart + (mStart - recStart);
+      note(at, "start outside the clip's source range read as a record frame");
+    }
+    if (frame < 0 || frame > kSourceLimit) {
+      note(at, "outside its clip kept in the comment");
+      if (!text.empty()) c.comment += (c.comment.empty() ? "" : "\n") + text;
+      continue;
+    }
+    if (mDuration > 0) note(at, "length of " + std::to_string(mDuration) + " frames not kept");
+    c.markers += clipMarkerLine(static_cast<unsigned>(frame), colour, text);
   }
-  return lines;
+}
+
+// Metadata "cdl" as OpenTimelineIO's EDL reader writes it, as "*ASC_SOP" and
+// "*ASC_SAT" kept lines. Kept lines of this library that say the same values
+// stay as they are; others are replaced by the metadata's values.
+void TimelineReader::readCdl(const Json& clip, const std::string& where, OtioClip& c) {
+  const Json* meta = member(clip, "metadata");
+  const Json* cdl = meta && meta->IsObject() ? member(*meta, "cdl") : nullptr;
+  if (!cdl) return;
+  CdlValues v;
+  auto triple = [&](const Json* sop, const char* name, double* out) {
+    const Json* a = sop ? member(*sop, name) : nullptr;
+    if (!a || !a->IsArray() || a->Size() != 3) return false;
+    for (unsigned i = 0; i < 3; ++i) {
+      if (!(*a)[i].IsNumber()) return false;
+      out[i] = (*a)[i].GetDouble();
+    }
+    return true;
+  };
+  const Json* sop = member(*cdl, "asc_sop");
+  if (sop) {
+    v.hasSop = sop->IsObject() && triple(sop, "slope", v.slope) &&
+               triple(sop, "offset", v.offset) && triple(sop, "power", v.power);
+    if (!v.hasSop)
+      note(where, "cdl asc_sop not three numbers each of slope, offset, power: ignored");
+  }
+  if (const Json* sat = member(*cdl, "asc_sat")) {
+    v.hasSat = sat->IsNumber();
+    if (v.hasSat)
+      v.sat = sat->GetDouble();
+    else
+      note(where, "cdl asc_sat not a number: ignored");
+  }
+  const CdlValues kept = cdlOfKeptLines(c.kept);
+  auto same = [](const double* a, const double* b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+  };
+  const bool keepSop = !v.hasSop || (kept.hasSop && same(kept.slope, v.slope) &&
+                                     same(kept.offset, v.offset) && same(kept.power, v.power));
+  const bool keepSat = !v.hasSat || (kept.hasSat && kept.sat == v.sat);
+  if (keepSop && keepSat) return;
+  std::string lines;
+  std::string_view rest = c.kept;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    const std::string_view kind = cdlLineKind(line);
+    if ((kind == "ASC_SOP" && !keepSop) || (kind == "ASC_SAT" && !keepSat)) continue;
+    lines.append(line).push_back('\n');
+  }
+  if (!keepSop) lines += cdlSopLine(v) + "\n";
+  if (!keepSat) lines += cdlSatLine(v) + "\n";
+  c.kept = lines;
 }
 
 // The clip's media reference (Clip.1: media_reference; Clip.2: the active
@@ -753,14 +839,18 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
   if (c.name.empty() && ref && refSchema->name == "ExternalReference")
     c.name = stringMember(*ref, "target_url", where + " media reference");
   c.comment = commentOf(clip);
-  std::string markers = markerLines(clip, where);
-  if (!markers.empty()) c.comment += (c.comment.empty() ? "" : "\n") + markers;
   c.clipName = metaString(clip, "tcspace", "clip_name").value_or("");
   c.id = metaNumber(clip, "tcspace", "id").value_or(out_.clips.size() + 1);
   c.event = metaFrame(clip, "event").value_or(0);
   readSpeed(clip, speed, srcStart, duration, where, c);
   if (const std::string key = readKeptListFields(clip, c); !key.empty())
     note(where, "key '" + key + "' ignored");
+  readCdl(clip, where, c);
+  // The clip's own source frame at its source_range start: a clip with a
+  // speed this library wrote starts its range at the "M2" entry frame.
+  int64_t ownStart = srcStart;
+  if (const std::optional<unsigned> own = metaFrame(clip, "src_in"); own && c.speedRate)
+    ownStart = *own;
   const bool video = slot < kAudioFirst, audio = slot >= kAudioFirst && slot < 64;
   c.videoMask = static_cast<unsigned>(
       metaNumber(clip, "tcspace", "video_mask").value_or(video ? 1ull << slot : 0));
@@ -817,7 +907,8 @@ int64_t TimelineReader::readClip(const Json& clip, const Schema& schema, unsigne
                     ", past " + std::to_string(TCS_TC_MAX));
   c.start = static_cast<unsigned>(shownBegin);
   c.length = static_cast<unsigned>(shownEnd - shownBegin);
-  c.srcIn = static_cast<unsigned>(srcStart + (shownBegin - begin));
+  c.srcIn = static_cast<unsigned>(ownStart + (shownBegin - begin));
+  readMarkers(clip, where, srcStart, duration, begin, ownStart, c);
   if (transition) {
     OtioClip* before = nullptr;
     if (!out_.clips.empty() && out_.clips.back().slot == slot) before = &out_.clips.back();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/cdl_lines.h"
+#include "files/clip_markers.h"
 #include "files/otio_format.h"
 #include "files/otio_json.h"
 
@@ -84,6 +86,25 @@ bool namesAFile(const std::string& name) {
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+// OpenTimelineIO's marker colours.
+bool otioMarkerColour(const std::string& colour) {
+  static const char* const kColours[] = {"PINK", "RED",    "ORANGE",  "YELLOW", "GREEN", "CYAN",
+                                         "BLUE", "PURPLE", "MAGENTA", "BLACK",  "WHITE"};
+  for (const char* c : kColours)
+    if (colour == c) return true;
+  return false;
+}
+
+// The source frame the clip's source_range starts at: the "M2" entry frame
+// of a clip with a speed (the frame the speed plays from), else its source
+// in.
+unsigned otioSourceStart(const CClip& c) {
+  if (c.edlSpeedRate == 0) return c.srcIn;
+  unsigned tc = c.srcIn;
+  c.GetListSource(nullptr, nullptr, &tc);
+  return tc;
+}
+
 std::string edlTransitionField(unsigned type) {
   if (type == 0 || type > kEdlFieldMax) return "D";
   char buf[8];
@@ -131,19 +152,18 @@ class TimelineWriter {
     w_.StartArray();
     w_.EndArray();
   }
-  // The fields every item has after its source_range; a clip (`speed`)
-  // lists its speed among the effects.
-  void itemTail(const CClip* speed = nullptr) {
-    if (speed && speed->edlSpeedRate != 0)
-      speedEffect(*speed);
-    else
-      emptyArray("effects");
+  // The fields every item but a clip has after its source_range.
+  void itemTail() {
+    emptyArray("effects");
     emptyArray("markers");
     key("enabled");
     w_.Bool(true);
   }
 
   void time(const char* k, uint64_t frames);
+  void signedTime(const char* k, int64_t frames);
+  void markers(const CClip& c, unsigned srcStart);
+  void cdl(const CClip& c);
   void speedEffect(const CClip& c);
   void keptListFields(const CClip& c);
   void listSource(const CClip& c);
@@ -157,6 +177,73 @@ class TimelineWriter {
   const OtioWriteSettings& s_;
   StreamWriter w_;
 };
+
+void TimelineWriter::signedTime(const char* k, int64_t frames) {
+  key(k);
+  w_.StartObject();
+  field("OTIO_SCHEMA", "RationalTime.1");
+  key("rate");
+  w_.Double(s_.rate.fps());
+  key("value");
+  w_.Double(static_cast<double>(frames));
+  w_.EndObject();
+}
+
+// The markers the clip still shows, as OpenTimelineIO's Marker.2 at the
+// clip's source frames (marked_range counts in the clip's source_range).
+// A colour OpenTimelineIO does not name is written RED, with the list's own
+// word in metadata.
+void TimelineWriter::markers(const CClip& c, unsigned srcStart) {
+  key("markers");
+  w_.StartArray();
+  for (const ClipMarker& m : shownClipMarkers(c)) {
+    w_.StartObject();
+    field("OTIO_SCHEMA", "Marker.2");
+    key("metadata");
+    w_.StartObject();
+    const bool named = otioMarkerColour(m.colour);
+    if (!named) {
+      key("tcspace");
+      w_.StartObject();
+      field("colour", utf8(m.colour));
+      w_.EndObject();
+    }
+    w_.EndObject();
+    field("name", utf8(m.text));
+    field("color", named ? m.colour : std::string("RED"));
+    range("marked_range", uint64_t{srcStart} + (m.frame - c.srcIn), 0);
+    field("comment", "");
+    w_.EndObject();
+  }
+  w_.EndArray();
+}
+
+// "*ASC_SOP" and "*ASC_SAT" kept lines as metadata "cdl", as OpenTimelineIO's
+// EDL reader gives them (the lines stay in edl_kept, exact).
+void TimelineWriter::cdl(const CClip& c) {
+  if (!c.edlKept) return;
+  const CdlValues v = cdlOfKeptLines(c.edlKept);
+  if (!v.hasSop && !v.hasSat) return;
+  key("cdl");
+  w_.StartObject();
+  if (v.hasSat) {
+    key("asc_sat");
+    w_.Double(v.sat);
+  }
+  if (v.hasSop) {
+    key("asc_sop");
+    w_.StartObject();
+    for (const auto& [name, values] : {std::pair{"offset", v.offset}, std::pair{"power", v.power},
+                                       std::pair{"slope", v.slope}}) {
+      key(name);
+      w_.StartArray();
+      for (int i = 0; i < 3; ++i) w_.Double(values[i]);
+      w_.EndArray();
+    }
+    w_.EndObject();
+  }
+  w_.EndObject();
+}
 
 void TimelineWriter::time(const char* k, uint64_t frames) {
   key(k);
@@ -302,10 +389,12 @@ void TimelineWriter::clip(const Piece& p) {
   const CClip& c = *p.clip;
   const std::string name = text(c.nameText);
   const std::string reel = text(c.reel);
+  const unsigned srcStart = otioSourceStart(c);
   w_.StartObject();
   field("OTIO_SCHEMA", "Clip.2");
   key("metadata");
   w_.StartObject();
+  cdl(c);
   key("cmx_3600");
   w_.StartObject();
   if (!reel.empty()) field("reel", reel);
@@ -325,6 +414,7 @@ void TimelineWriter::clip(const Piece& p) {
   key("tcspace");
   w_.StartObject();
   number("id", c.id);
+  if (srcStart != c.srcIn) number("src_in", c.srcIn);
   if (c.edlEvent) number("event", c.edlEvent);
   if (c.clipName) field("clip_name", text(c.clipName));
   number("video_mask", c.videoMask);
@@ -339,8 +429,14 @@ void TimelineWriter::clip(const Piece& p) {
   w_.EndObject();
   w_.EndObject();
   field("name", name);
-  range("source_range", c.srcIn, p.length);
-  itemTail(&c);
+  range("source_range", srcStart, p.length);
+  if (c.edlSpeedRate != 0)
+    speedEffect(c);
+  else
+    emptyArray("effects");
+  markers(c, srcStart);
+  key("enabled");
+  w_.Bool(true);
   mediaReference(c, name, reel);
   field("active_media_reference_key", "DEFAULT_MEDIA");
   w_.EndObject();
@@ -357,7 +453,19 @@ void TimelineWriter::track(unsigned slot, const std::vector<Piece>& pieces, unsi
   w_.EndObject();
   w_.EndObject();
   field("name", otioTrackName(slot));
-  null("source_range");
+  if (trackStart == 0) {
+    null("source_range");
+  } else {
+    // Content from a later frame: a negative start, as OpenTimelineIO's EDL
+    // reader gives the list's record start (its EDL writer reads it so).
+    const uint64_t end = uint64_t{pieces.back().start} + pieces.back().length;
+    key("source_range");
+    w_.StartObject();
+    field("OTIO_SCHEMA", "TimeRange.1");
+    time("duration", end);
+    signedTime("start_time", -static_cast<int64_t>(trackStart));
+    w_.EndObject();
+  }
   itemTail();
   key("children");
   w_.StartArray();
@@ -396,7 +504,8 @@ void TimelineWriter::timeline(const std::vector<std::pair<unsigned, std::vector<
   w_.EndObject();
   w_.EndObject();
   field("name", utf8(s_.name));
-  time("global_start_time", trackStart);
+  // The tracks carry their start (see track()).
+  time("global_start_time", 0);
   key("tracks");
   w_.StartObject();
   field("OTIO_SCHEMA", "Stack.1");

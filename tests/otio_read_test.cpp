@@ -408,8 +408,9 @@ TEST_F(OtioRead, OtherRatesAreRescaledToWholeFrames) {
       << odd.reports[0];
 }
 
-// Markers become comment lines; unknown schemas, effects and unnamed
-// tracks are read with a note each, reported after the read.
+// Markers become the clip's markers (a missing marked_range is OpenTimelineIO's
+// default, frame 0); unknown schemas, effects and unnamed tracks are read
+// with a note each, reported after the read.
 TEST_F(OtioRead, MarkersUnknownSchemasAndEffectsAreKeptOrNoted) {
   const std::string markers =
       R"("markers": [{"OTIO_SCHEMA": "Marker.2", "name": "check", "comment": "focus"},
@@ -421,10 +422,9 @@ TEST_F(OtioRead, MarkersUnknownSchemasAndEffectsAreKeptOrNoted) {
               clip("m", 0, 5, R"("metadata": {"cmx_3600": {"comments": ["first"]}}, )" + markers)}),
        track("dialogue", "Audio", {clip("d", 0, 5)})}));
   ASSERT_EQ(r.result, 0u);
-  EXPECT_EQ(
-      playsAt(space, 0, 7),
-      "src 0 name m reel <null> comment first\ncheck: focus\nsync short <null> masks 1/0 id 1 "
-      "effect 0/0/");
+  EXPECT_EQ(playsAt(space, 0, 7),
+            "src 0 name m reel <null> comment first short <null> masks 1/0 id 1 effect 0/0/");
+  EXPECT_STREQ(space->lookups[0]->entries.begin()->clip->markers, "0\t\tcheck: focus\n0\t\tsync\n");
   EXPECT_EQ(playsAt(space, 32, 0).substr(0, 12), "src 0 name d");
   const std::vector<std::string> want = {
       "dialogue: laid on channel A1",

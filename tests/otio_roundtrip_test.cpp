@@ -129,8 +129,9 @@ TEST(OtioRoundTrip, TextsThatAreNotUtf8GetReplacementCharacters) {
   tcsClose(space);
 }
 
-// The tracks start at the earliest clip: global_start_time carries it, and
-// the clips land where they were.
+// The tracks start at the earliest clip: each track's source_range starts at
+// minus that frame (as OpenTimelineIO's EDL reader gives a list's record
+// start), global_start_time is 0, and the clips land where they were.
 TEST(OtioRoundTrip, StartAtTheFirstClipKeepsTheFrames) {
   ScratchDir dir;
   CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
@@ -141,10 +142,17 @@ TEST(OtioRoundTrip, StartAtTheFirstClipKeepsTheFrames) {
   const std::string path = dir / "hour.otio";
   ASSERT_EQ(tcsWriteOtio(space, path.c_str(), &o), 0u);
   const std::string text = readFile(path);
-  // 108000 appears once, as global_start_time: no gap leads the tracks.
-  const size_t first = text.find("\"value\": 108000.0");
+  // The start appears once per track, as its offset: no gap leads them.
+  const size_t first = text.find("\"value\": -108000.0");
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(text.find("\"value\": 108000.0", first + 1), std::string::npos);
+  const size_t second = text.find("\"value\": -108000.0", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(text.find("\"value\": -108000.0", second + 1), std::string::npos);
+  EXPECT_EQ(text.find("108000.0"), first + 10);
+  EXPECT_NE(text.find("\"global_start_time\": {\n        \"OTIO_SCHEMA\": \"RationalTime.1\",\n"
+                      "        \"rate\": 30.0,\n        \"value\": 0.0"),
+            std::string::npos)
+      << text;
   CTimeCodeSpace* back = tcsOpen(nullptr, nullptr, nullptr);
   ASSERT_EQ(tcsReadOtio(back, path.c_str(), &o), 0u);
   for (unsigned f = 107990; f < 108100; ++f) {
