@@ -1,5 +1,5 @@
 # The .otio tests read their golden files from tests/data/otio.
-foreach(otio_test otio_mapping_test otio_roundtrip_test otio_read_test)
+foreach(otio_test otio_mapping_test otio_roundtrip_test otio_read_test otio_interchange_test)
   if(TARGET ${otio_test})
     target_compile_definitions(${otio_test} PRIVATE
       TCS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
