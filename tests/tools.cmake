@@ -4,7 +4,7 @@ if(TCS_BUILD_TOOLS AND EXISTS ${PROJECT_SOURCE_DIR}/tools/CMakeLists.txt)
   set(TCS_TOOLS_TEST ${CMAKE_CURRENT_SOURCE_DIR}/tools_test.py)
   set(TCS_TOOLS_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data/tools)
   foreach(group ShowTest AtTest RecordTest EditModelTest EditRefusalTest EditLayerToolTest EditCliTest RenderTest
-                BadInputTest UsageTest DemoTest WalkTest)
+                BadInputTest TolerantReadingTest InterchangeNotesTest UsageTest DemoTest WalkTest)
     add_test(NAME tools_${group}
       COMMAND Python3::Interpreter ${TCS_TOOLS_TEST} $<TARGET_FILE:tcs> ${TCS_TOOLS_DATA} ${group})
   endforeach()

@@ -894,6 +894,64 @@ class TolerantReadingTest(TempDirTest):
                 self.assertEqual(strict.stdout, "")
 
 
+class InterchangeNotesTest(TempDirTest):
+    LONG = "A_0113C007_250602_103141_h1D4P"
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as f:
+            f.write(text)
+        return self.path(name)
+
+    def test_long_reels_widen_the_reel_field_with_a_note(self):
+        edl = self.write("long.edl", "TITLE: LONG\n"
+                         f"001  {self.LONG} V  C  00:00:00:00 00:00:01:00 01:00:00:00 01:00:01:00\n")
+        out = self.path("out.edl")
+        r = run("convert", edl, out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("note: reels of up to 30 characters: reel field 32 columns wide", r.stderr)
+        with open(out) as f:
+            text = f.read()
+        self.assertIn(f"001  {self.LONG}   V ", text)
+        self.assertNotIn("* TCS REEL:", text)
+        # The standard 8 columns cut the reel: a note says so.
+        r = run("convert", edl, out, "--reel-width", "8", "--force")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("note: 1 reel name longer than 8 characters cut in the reel field", r.stderr)
+        with open(out) as f:
+            self.assertIn(f"* TCS REEL: {self.LONG}\n", f.read())
+
+    def test_repeated_notes_of_one_kind_are_one_line_with_their_lines(self):
+        lines = ["TITLE: NOTES\n",
+                 "001  A  V  C  00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n"]
+        for n in range(2, 10):
+            lines.append(f"{n:03d}  A  X{n}  C  00:00:00:00 00:00:01:00 00:00:0{n}:00 00:00:0{n}:10\n")
+        edl = self.write("notes.edl", "".join(lines))
+        r = run("show", edl)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        notes = [l for l in r.stderr.splitlines() if ": note: " in l]
+        self.assertEqual(notes, [f"{edl}:3: note: unknown channel 'X2': event skipped "
+                                 "(8 times, lines 3, 4, 5, 6, 7, ...)"])
+        self.assertIn("8 notes", r.stderr)
+
+    def test_markers_are_shown_by_show_json_at_and_render(self):
+        edl = self.write("m.edl", "TITLE: M\n"
+                         "001  A001  V  C  00:00:00:00 00:00:10:00 01:00:00:00 01:00:10:00\n"
+                         "LOC: 01:00:01:00 YELLOW DD509_0010\n")
+        r = run("show", edl)
+        self.assertIn("MARKERS\n1     V1     01:00:01:00 YELLOW DD509_0010\n", r.stdout)
+        clip = json.loads(run("show", "--json", edl).stdout)["clips"][0]
+        self.assertEqual(clip["markers"], [{"timecode": "01:00:01:00", "frame": 108030,
+                                            "colour": "YELLOW", "text": "DD509_0010"}])
+        r = run("at", edl, "01:00:05:00")
+        self.assertIn("  marker      01:00:01:00 YELLOW DD509_0010\n", r.stdout)
+        svg = self.path("m.svg")
+        self.assertEqual(run("render", edl, "-o", svg).returncode, 0)
+        root = ET.parse(svg).getroot()
+        flags = [g for g in root.iter(SVG + "g") if g.get("class") == "marker"]
+        self.assertEqual(len(flags), 1)
+        self.assertIn("DD509_0010", flags[0].find(SVG + "title").text)
+
+
 class UsageTest(unittest.TestCase):
     CASES = [
         [],

@@ -38,10 +38,10 @@ int runConvert(const ConvertRequest& req, std::ostream& out) {
   Session session(timecodeMode(req.fps));
   session.load(req.input, req.strict, from);
   if (req.perTrack) {
-    session.writeEdlPerTrack(req.output, req.reelWidth, out);
+    session.writeEdlPerTrack(req.output, req.reelWidthGiven ? req.reelWidth : 0, out);
     return kExitOk;
   }
-  session.writeList(req.output, to, {req.reelWidth, 0});
+  session.writeList(req.output, to, {req.reelWidthGiven ? req.reelWidth : 0, 0});
   out << "wrote " << req.output << "\n";
   return kExitOk;
 }

@@ -68,9 +68,9 @@ int runEdit(const EditRequest& req, std::ostream& out) {
   const bool write = !req.dryRun;
   std::ostringstream written;
   if (write && req.perTrack)
-    session.writeEdlPerTrack(req.output, req.reelWidth, written);
+    session.writeEdlPerTrack(req.output, req.reelWidthGiven ? req.reelWidth : 0, written);
   else if (write)
-    session.writeList(req.output, format, {req.reelWidth, 0});
+    session.writeList(req.output, format, {req.reelWidthGiven ? req.reelWidth : 0, 0});
 
   const TimecodeMode& mode = session.mode();
   if (req.json) {

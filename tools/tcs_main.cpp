@@ -49,9 +49,9 @@ void addStrict(CLI::App* cmd, bool& strict) {
 
 void addReelWidth(CLI::App* cmd, unsigned& reelWidth) {
   cmd->add_option("--reel-width", reelWidth,
-                  "reel columns of the written EDL: 8, 32 or 128 (EDL output only)")
-      ->check(CLI::IsMember({8u, 32u, 128u}))
-      ->capture_default_str();
+                  "reel columns of the written EDL: 8, 32 or 128 (default: the smallest that "
+                  "holds every reel, with a note when above 8; EDL output only)")
+      ->check(CLI::IsMember({8u, 32u, 128u}));
 }
 
 void addPerTrack(CLI::App* cmd, bool& perTrack) {

@@ -13,8 +13,12 @@
 // library's reports and returns them as "FILE:LINE: note: text".
 std::vector<std::string> takeReaderNotes(std::vector<std::string>& reports);
 
-// Prints each note on its own line and the count after them; with `strict`
-// any note ends the command as bad input (exit 2).
+// Notes of one kind (the same text but for its quoted parts) on several
+// lines as one: "FILE:3: note: text (4 times, lines 3, 7, 9, 12)".
+std::vector<std::string> groupedNotes(const std::vector<std::string>& notes);
+
+// Prints the notes, grouped, each on its own line and the count of all
+// after them; with `strict` any note ends the command as bad input (exit 2).
 void printReaderNotes(std::ostream& err, const std::vector<std::string>& notes, bool strict);
 
 // After a list was written to `path`: a note on `err` when the space holds

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <sstream>
 
 #include "api/walk_in_order.h"
+#include "files/clip_markers.h"
 #include "platform/edl_timecode.h"
 #include "tcs_reading.h"
 
@@ -52,6 +54,10 @@ void TimelineEvent::takeTextsOf(const CClip& clip) {
   speedRate = clip.edlSpeedRate;
   hasListSource = clip.edlLength != 0;
   if (hasListSource) clip.GetListSource(&listSrcIn, &listSrcOut, nullptr);
+  markers.clear();
+  for (ClipMarker& m : shownClipMarkers(clip))
+    markers.push_back(
+        {clip.start + (m.frame - clip.srcIn), std::move(m.colour), std::move(m.text)});
 }
 
 bool channelInMasks(unsigned index, const ChannelMasks& m) {
@@ -531,6 +537,45 @@ void Session::writeList(const std::string& path, ListFormat format, const EdlLay
     writeEdl(path, layout);
 }
 
+namespace {
+
+// The reel names of the walked clips (with their key reels), for the notes
+// on the reel field.
+std::vector<size_t> reelLengths(const CTimeCodeSpace* space) {
+  std::vector<size_t> lengths;
+  for (const CClip* c = space->clipHead; c; c = c->next) {
+    const bool walked =
+        c->channel < kVideoChannels || (c->channel >= 32 && c->channel < 32 + kAudioChannels);
+    if (!walked) continue;
+    for (const char* reel : {c->reel, c->edlKey ? c->edlKeyReel : nullptr})
+      if (reel && *reel) lengths.push_back(std::strlen(reel));
+  }
+  return lengths;
+}
+
+// Notes on the reel field of a list written to `path`: a field wider than
+// the standard 8 columns, and reels cut to the field, so that no reel is
+// cut unsaid. `width` 0 is the library's choice, the smallest of 8, 32 and
+// 128 that holds every reel.
+void noteReelField(const CTimeCodeSpace* space, const std::string& path, unsigned width,
+                   std::ostream& err) {
+  const std::vector<size_t> lengths = reelLengths(space);
+  const size_t longest = lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
+  if (width == 0) {
+    width = longest <= 8 ? 8 : longest <= 32 ? 32 : 128;
+    if (width > 8)
+      err << path << ": note: reels of up to " << longest << " characters: reel field " << width
+          << " columns wide (--reel-width 8 writes the standard 8)\n";
+  }
+  const size_t cut = static_cast<size_t>(
+      std::count_if(lengths.begin(), lengths.end(), [&](size_t n) { return n > width; }));
+  if (cut)
+    err << path << ": note: " << cut << (cut == 1 ? " reel name" : " reel names") << " longer than "
+        << width << " characters cut in the reel field, whole in \"* TCS REEL:\" comments\n";
+}
+
+}  // namespace
+
 unsigned writeListFrom(CTimeCodeSpace* space, const char* path, ListFormat format,
                        const TimecodeMode& mode, const std::string& title,
                        const EdlLayout& layout) {
@@ -577,6 +622,7 @@ void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
     throwReports(path);
     inputError(path + ": cannot write the EDL");
   }
+  noteReelField(space_, path, layout.reelWidth, std::cerr);
   if (layout.videoTrack == 0) noteUpperVideoTracks(space_, path, std::cerr);
 }
 

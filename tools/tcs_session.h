@@ -89,6 +89,12 @@ struct TimelineEvent {
   // per second; speedRate 0 when the list gave none.
   int speedTenths = 0;
   unsigned speedRate = 0;
+  // The clip's markers on the frames it plays, at their record frames.
+  struct Marker {
+    unsigned frame = 0;
+    std::string colour, text;
+  };
+  std::vector<Marker> markers;
   unsigned shownSrcIn() const { return hasListSource ? listSrcIn : srcIn; }
   unsigned shownSrcOut() const { return hasListSource ? listSrcOut : srcOut; }
 
@@ -118,10 +124,11 @@ struct ClipAt {
 };
 ClipAt clipAt(CTimeCodeSpace* space, unsigned tc, unsigned channel, const std::string& find);
 
-// How a written list is laid out: the reel column width (8, 32 or 128) and
-// the video channel it holds (0: all of them).
+// How a written list is laid out: the reel column width (8, 32 or 128; 0:
+// the smallest that holds every reel) and the video channel it holds (0:
+// all of them).
 struct EdlLayout {
-  unsigned reelWidth = 8;
+  unsigned reelWidth = 0;
   unsigned videoTrack = 0;
 };
 

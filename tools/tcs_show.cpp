@@ -49,6 +49,22 @@ std::string padded(std::string s, size_t width) {
   return s;
 }
 
+std::string markersJson(const TimelineEvent& ev, const TimecodeMode& mode) {
+  std::string json;
+  for (const TimelineEvent::Marker& m : ev.markers)
+    json += std::string(json.empty() ? "" : ", ") +
+            "{\"timecode\": " + jsonString(formatTimecode(m.frame, mode)) +
+            ", \"frame\": " + std::to_string(m.frame) + ", \"colour\": " + jsonString(m.colour) +
+            ", \"text\": " + jsonString(m.text) + "}";
+  return "[" + json + "]";
+}
+
+// "01:00:45:12 YELLOW DD509_0010"
+std::string markerText(const TimelineEvent::Marker& m, const TimecodeMode& mode) {
+  return formatTimecode(m.frame, mode) + (m.colour.empty() ? "" : " " + m.colour) +
+         (m.text.empty() ? "" : " " + m.text);
+}
+
 // The fields of one clip as JSON members (without braces).
 std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
   std::string channels;
@@ -67,7 +83,7 @@ std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
          ", \"comment\": " + jsonString(ev.comment) + ", \"transition\": {\"kind\": \"" +
          transitionKind(ev) + "\", \"code\": " + std::to_string(ev.effectType) +
          ", \"frames\": " + std::to_string(ev.isTransition() ? ev.effectDuration : 0) +
-         ", \"name\": " + jsonString(ev.effectName) + "}";
+         ", \"name\": " + jsonString(ev.effectName) + "}, \"markers\": " + markersJson(ev, mode);
 }
 
 }  // namespace
@@ -107,6 +123,17 @@ void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& eve
         << formatTimecode(ev.shownSrcIn(), mode) << "  " << formatTimecode(ev.shownSrcOut(), mode)
         << "  " << padded(transitionText(ev), 8) << "  "
         << padded(ev.reel.empty() ? "-" : ev.reel, 8) << "  " << ev.name << "\n";
+  // Markers under the event that holds them.
+  for (const TimelineEvent& ev : events)
+    if (!ev.markers.empty()) {
+      out << "\nMARKERS\n";
+      for (const TimelineEvent& e : events)
+        for (const TimelineEvent::Marker& m : e.markers)
+          out << padded(eventNumberText(e), 5) << " "
+              << padded(channelsText(e.channels), lanesWidth) << "  " << markerText(m, mode)
+              << "\n";
+      break;
+    }
 }
 
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,
@@ -187,6 +214,8 @@ int runAt(const AtRequest& req, std::ostream& out) {
       << formatTimecode(ev.shownSrcIn(), mode) << " - " << formatTimecode(ev.shownSrcOut(), mode)
       << "\n  reel        " << (ev.reel.empty() ? "-" : ev.reel) << "\n  transition  "
       << transitionText(ev) << (ev.isTransition() ? " (" + ev.effectName + ")" : "") << "\n";
+  for (const TimelineEvent::Marker& m : ev.markers)
+    out << "  marker      " << markerText(m, mode) << "\n";
   if (covers)
     out << "  plays       source frame " << formatTimecode(source, mode) << " (frame " << source
         << ")\n";

@@ -131,7 +131,43 @@ std::string tooltip(const TimelineEvent& ev, const TimecodeMode& mode) {
     t += ' ';
     t += ev.effectName;
   }
+  for (const TimelineEvent::Marker& m : ev.markers) {
+    t += "\nmarker ";
+    t += formatTimecode(m.frame, mode);
+    if (!m.colour.empty()) t += " " + m.colour;
+    if (!m.text.empty()) t += " " + m.text;
+  }
   return xmlEscaped(t);
+}
+
+// A marker's colour as SVG names it: OpenTimelineIO's colour words are CSS
+// colour names in lower case; other words and none are red.
+std::string markerFill(const std::string& colour) {
+  static const char* const kNames[] = {"PINK", "RED",    "ORANGE",  "YELLOW", "GREEN", "CYAN",
+                                       "BLUE", "PURPLE", "MAGENTA", "BLACK",  "WHITE"};
+  for (const char* n : kNames)
+    if (colour == n) {
+      std::string lower = colour;
+      for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+      return lower;
+    }
+  return "red";
+}
+
+// A small flag at each marker's frame, at the top of the clip's block.
+void markerFlags(std::string& svg, const Layout& l, const TimelineEvent& ev, double laneY,
+                 const TimecodeMode& mode) {
+  for (const TimelineEvent::Marker& m : ev.markers) {
+    if (m.frame < l.from || m.frame > l.to) continue;
+    const double x = l.x(m.frame);
+    std::string title = formatTimecode(m.frame, mode);
+    if (!m.colour.empty()) title += " " + m.colour;
+    if (!m.text.empty()) title += " " + m.text;
+    svg += "<g class=\"marker\">\n<title>" + xmlEscaped(title) + "</title>\n";
+    svg += "<polygon class=\"marker\" points=\"" + num(x - 3) + "," + num(laneY) + " " +
+           num(x + 3) + "," + num(laneY) + " " + num(x) + "," + num(laneY + 5) + "\" fill=\"" +
+           markerFill(m.colour) + "\" stroke=\"#222\" stroke-width=\"0.5\"/>\n</g>\n";
+  }
 }
 
 void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsigned channel,
@@ -176,6 +212,7 @@ void clipBlock(std::string& svg, const Layout& l, const TimelineEvent& ev, unsig
            "\" font-size=\"" + num(kFontSize) + "\" fill=\"#fff\"" +
            (overRamp ? " stroke=\"#222\" stroke-width=\"2.5\" paint-order=\"stroke\"" : "") + ">" +
            xmlEscaped(label) + "</text>\n";
+  markerFlags(svg, l, ev, laneY, mode);
   svg += "</g>\n";
 }
 
