@@ -325,9 +325,13 @@ TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOP
  *  and comment lines under metadata "cmx_3600" as "reel" and "comments"),
  *  empty time a Gap.1, a clip's named transition a Transition.1 before it
  *  (in_offset 0, out_offset = its length), a clip's speed (CClip::edlSpeed)
- *  a LinearTimeWarp.1 effect (FreezeFrame.1 for speed 0). Times are whole frames at the
- *  options' rate; the tracks start at startFrame (with
- *  TCS_OTIO_START_AT_FIRST at the earliest clip written). Where clips of a
+ *  a LinearTimeWarp.1 effect (FreezeFrame.1 for speed 0) with the clip's
+ *  source_range starting at its "M2" entry frame, its markers Marker.2
+ *  objects, its "*ASC_SOP"/"*ASC_SAT" lines also metadata "cdl". Times are
+ *  whole frames at the options' rate; the tracks start at startFrame (with
+ *  TCS_OTIO_START_AT_FIRST at the earliest clip written), given as each
+ *  track's source_range starting at minus that frame, as OpenTimelineIO's
+ *  EDL reader gives a list's record start, with global_start_time 0. Where clips of a
  *  slot overlap, each is written as far as it plays (up to the next start).
  *  Bytes of a text that are not UTF-8 are written as U+FFFD (JSON strings
  *  are UTF-8). The file is one state of the timeline: the space is frozen
@@ -349,10 +353,13 @@ TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
  *  writes, else by the name V1-V32, A1-A32, S64-S95, "V" for V1, else the
  *  next free slot of the track's kind), by overwrite, at the timeline's
  *  global_start_time (without one, the options' startFrame) plus its place
- *  in the track. Nested Stacks and Tracks
+ *  in the track; a track's source_range starting before 0 places its
+ *  content from minus that start (OpenTimelineIO's EDL reader gives a
+ *  list's record start so). Nested Stacks and Tracks
  *  are flattened onto the channel of the track holding them; a Transition
  *  becomes the transition at the start of the clip after it; markers are
- *  added to the clip's comment; a clip's LinearTimeWarp and FreezeFrame
+ *  the clip's markers (CClip::markers), metadata "cdl" its "*ASC_SOP" and
+ *  "*ASC_SAT" kept lines; a clip's LinearTimeWarp and FreezeFrame
  *  effects are its speed (CClip::edlSpeed, as an EDL's "M2" line). Unknown
  *  schemas are skipped and other effects ignored, each with a note
  *  ("TCSpace: PATH: note: ...", reported after a successful read, at most
