@@ -206,8 +206,11 @@ class NothingLostTest(TempDirTest):
         for args in [("convert", src, direct), ("convert", src, otio), ("convert", otio, back)]:
             r = run(*args)
             self.assertEqual(r.returncode, 0, r.stderr)
-            # The only note: no reel field holds a reel of 305 characters.
+            # The only notes: the widest reel field, which holds no reel of 305
+            # characters.
             expected = "" if args[2] == otio else (
+                args[2] + ": note: reels of up to 305 characters: reel field 128 columns wide "
+                "(--reel-width 8 writes the standard 8)\n" +
                 args[2] + ": note: 1 reel name longer than 128 characters cut in the reel field, "
                 "whole in \"* TCS REEL:\" comments\n")
             self.assertEqual(r.stderr, expected)
