@@ -6,7 +6,11 @@
 // against the clips that can be there before or after the worker's call in
 // flight; any mismatch fails the run.
 //
-//   tcs_playout_bench [--smoke] [--seconds S] [--size N] [--scenario A,B,...] RESULTS.jsonl
+//   tcs_playout_bench [--smoke] [--seconds S] [--size N] [--scenario A,B,...]
+//                     [--lookup copy|find] RESULTS.jsonl
+//
+// The lookup is tcsFindClipCopy (the default: the result value and the
+// copy's start, name and reel are checked) or tcsFindClip (the value only).
 //
 // The space: 8 channels (V1-V4 on slots 0-3, A1-A4 on slots 32-35) of n
 // named clips each (layout.h: clip i of channel c starts at i * step + c),
@@ -131,18 +135,31 @@ CTimeCodeSpace* BuildSpace(const Model& model) {
 
 // ---- The lookup -------------------------------------------------------------
 
-struct LookupResult {
-  unsigned value;
-};
+// The two lookups a host can make: tcsFindClipCopy, which copies the clip
+// found into the caller's record under the space's lock (what a playout
+// thread should call), and tcsFindClip, of which only the returned value may
+// be read: the clip pointer it stores can be freed by the worker at once.
+enum class LookupCall { Copy, Find };
 
-// What plays at `frame` of channel c. Only the returned value is read: the
-// clip pointer that tcsFindClip stores may be freed by the worker at once.
-LookupResult Lookup(CTimeCodeSpace* space, unsigned c, unsigned frame) {
-  CClip* found = nullptr;
-  return {tcsFindClip(space, TCS_RESULT_START, frame, &found, kSlots[c])};
+const char* LookupName(LookupCall call) {
+  return call == LookupCall::Copy ? "tcsFindClipCopy" : "tcsFindClip";
 }
 
-constexpr const char* kLookupName = "tcsFindClip";
+struct LookupResult {
+  unsigned value;
+  const CClip* copy;  // the copy of the clip found (tcsFindClipCopy), else null
+};
+
+// What plays at `frame` of channel c; `out` receives the copy.
+LookupResult Lookup(LookupCall call, CTimeCodeSpace* space, unsigned c, unsigned frame,
+                    CClip& out) {
+  if (call == LookupCall::Copy) {
+    const unsigned value = tcsFindClipCopy(space, TCS_RESULT_START, frame, &out, kSlots[c]);
+    return {value, value == TCS_NOT_FOUND ? nullptr : &out};
+  }
+  CClip* found = nullptr;
+  return {tcsFindClip(space, TCS_RESULT_START, frame, &found, kSlots[c]), nullptr};
+}
 
 // The states a lookup may have seen: ripple edit counts from `editsFrom` to
 // `editsTo`, and for each shift the clip's generations from the one read
@@ -168,7 +185,23 @@ void ReadAfter(const Model& model, unsigned c, Allowed& a) {
     if (a.clip[s] >= 0) a.generationTo[s] = model.generation[c * model.n + a.clip[s]].load() + 1;
 }
 
-// True when `got` is what one of the allowed states shows at `frame`.
+bool SameText(const char* text, const std::string& expected) { return text && expected == text; }
+
+// True when the copy is clip i as one of the allowed generations made it.
+bool CopyMatches(const CClip& copy, long i, unsigned start, uint32_t generationFrom,
+                 uint32_t generationTo) {
+  if (copy.start != start) return false;
+  char reel[16];
+  std::snprintf(reel, sizeof reel, "R%ld", i % 1000);
+  if (!SameText(copy.reel, reel)) return false;
+  for (uint32_t g = generationFrom; g <= generationTo; ++g)
+    if (SameText(copy.nameText, ClipName(i, g))) return true;
+  return false;
+}
+
+// True when `got` is what one of the allowed states shows at `frame`: the
+// start of the clip there (or not found in a gap) and, for a copy, that
+// clip's name and reel.
 bool Matches(const Model& model, unsigned c, const Allowed& a, const LookupResult& got) {
   for (uint64_t k = a.editsFrom; k <= a.editsTo && k <= a.editsFrom + 1; ++k) {
     const unsigned shift = model.ShiftAfter(k);
@@ -178,7 +211,10 @@ bool Matches(const Model& model, unsigned c, const Allowed& a, const LookupResul
       if (got.value == TCS_NOT_FOUND) return true;
       continue;
     }
-    if (got.value == model.StartOf(c, i, shift)) return true;
+    const unsigned start = model.StartOf(c, i, shift);
+    if (got.value != start) continue;
+    if (!got.copy || CopyMatches(*got.copy, i, start, a.generationFrom[s], a.generationTo[s]))
+      return true;
   }
   return false;
 }
@@ -191,14 +227,20 @@ std::string Describe(const Model& model, unsigned c, unsigned frame, const Allow
     text << "nothing";
   else
     text << "start " << got.value;
+  if (got.copy)
+    text << " (copy: start " << got.copy->start << ", name \""
+         << (got.copy->nameText ? got.copy->nameText : "(null)") << "\", reel \""
+         << (got.copy->reel ? got.copy->reel : "(null)") << "\")";
   text << ", expected";
   for (uint64_t k = a.editsFrom; k <= a.editsTo && k <= a.editsFrom + 1; ++k) {
     const unsigned shift = model.ShiftAfter(k);
-    const long i = a.clip[shift ? 1 : 0];
+    const int s = shift ? 1 : 0;
+    const long i = a.clip[s];
     if (i < 0)
       text << " nothing";
     else
-      text << " start " << model.StartOf(c, i, shift);
+      text << " start " << model.StartOf(c, i, shift) << " \"" << ClipName(i, a.generationFrom[s])
+           << "\"" << (a.generationTo[s] > a.generationFrom[s] ? " or later" : "");
     text << " (after " << k << " ripple edits)";
   }
   return text.str();
@@ -334,8 +376,9 @@ struct Result {
 
 double Ns(Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); }
 
-void LookupLoop(CTimeCodeSpace* space, const Model& model, const std::atomic<bool>& stop,
-                Result& result) {
+void LookupLoop(LookupCall call, CTimeCodeSpace* space, const Model& model,
+                const std::atomic<bool>& stop, Result& result) {
+  auto out = std::make_unique<CClip>();
   std::mt19937 rng(20240611u);
   const unsigned span = model.Span();
   auto next = Clock::now();
@@ -356,7 +399,7 @@ void LookupLoop(CTimeCodeSpace* space, const Model& model, const std::atomic<boo
     Allowed allowed;
     ReadBefore(model, c, frame, allowed);
     const auto t0 = Clock::now();
-    const LookupResult got = Lookup(space, c, frame);
+    const LookupResult got = Lookup(call, space, c, frame, *out);
     const auto t1 = Clock::now();
     ReadAfter(model, c, allowed);
     result.latencyNs.push_back(Ns(t1 - t0));
@@ -389,7 +432,8 @@ void WorkerLoop(const WorkerCall& call, std::chrono::milliseconds pause,
 
 // Checks random frames against the one state the space is in after the
 // worker stopped.
-uint64_t CheckFinal(CTimeCodeSpace* space, const Model& model) {
+uint64_t CheckFinal(LookupCall call, CTimeCodeSpace* space, const Model& model) {
+  auto out = std::make_unique<CClip>();
   std::mt19937 rng(104729u);
   uint64_t bad = 0;
   int shown = 0;
@@ -401,7 +445,7 @@ uint64_t CheckFinal(CTimeCodeSpace* space, const Model& model) {
     ReadAfter(model, c, allowed);
     allowed.editsTo = allowed.editsFrom;
     for (int s = 0; s < 2; ++s) allowed.generationTo[s] = allowed.generationFrom[s];
-    const LookupResult got = Lookup(space, c, frame);
+    const LookupResult got = Lookup(call, space, c, frame, *out);
     if (!Matches(model, c, allowed, got)) {
       ++bad;
       if (shown++ < kMismatchesShown)
@@ -432,7 +476,7 @@ std::string FormatNs(double ns) {
   return buf;
 }
 
-Result RunScenario(const Scenario& scenario, long n, double seconds) {
+Result RunScenario(const Scenario& scenario, LookupCall lookup, long n, double seconds) {
   Model model(n);
   Result result;
   result.latencyNs.reserve(static_cast<std::size_t>(seconds * 1000 * 2) + 16);
@@ -453,7 +497,7 @@ Result RunScenario(const Scenario& scenario, long n, double seconds) {
   });
   ready.wait(false);
   const auto t0 = Clock::now();
-  std::thread lookups([&] { LookupLoop(space, model, stopLookups, result); });
+  std::thread lookups([&] { LookupLoop(lookup, space, model, stopLookups, result); });
   go = true;
   go.notify_all();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -462,7 +506,7 @@ Result RunScenario(const Scenario& scenario, long n, double seconds) {
   stopLookups = true;
   lookups.join();
   result.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  result.finalMismatches = CheckFinal(space, model);
+  result.finalMismatches = CheckFinal(lookup, space, model);
 
   tcsClose(space);
   for (const char* file : {"write.edl", "snapshot.edl", "write.otio", "read.edl"})
@@ -471,7 +515,7 @@ Result RunScenario(const Scenario& scenario, long n, double seconds) {
   return result;
 }
 
-std::string Json(const Scenario& scenario, long n, bool smoke, Result& r) {
+std::string Json(const Scenario& scenario, LookupCall call, long n, bool smoke, Result& r) {
   std::sort(r.latencyNs.begin(), r.latencyNs.end());
   char buf[1024];
   std::snprintf(
@@ -481,8 +525,8 @@ std::string Json(const Scenario& scenario, long n, bool smoke, Result& r) {
       "\"p99_ns\":%.0f,\"p999_ns\":%.0f,\"max_ns\":%.0f,\"missed_ticks\":%llu,"
       "\"mismatches\":%llu,\"final_mismatches\":%llu,\"worker_calls\":%llu,"
       "\"worker_faults\":%llu,\"worker_mean_ns\":%.0f,\"worker_max_ns\":%.0f}\n",
-      scenario.name, scenario.what, n, kChannels, smoke ? "true" : "false", kLookupName, r.seconds,
-      r.latencyNs.size(), Percentile(r.latencyNs, 0.5), Percentile(r.latencyNs, 0.99),
+      scenario.name, scenario.what, n, kChannels, smoke ? "true" : "false", LookupName(call),
+      r.seconds, r.latencyNs.size(), Percentile(r.latencyNs, 0.5), Percentile(r.latencyNs, 0.99),
       Percentile(r.latencyNs, 0.999), r.latencyNs.empty() ? 0.0 : r.latencyNs.back(),
       static_cast<unsigned long long>(r.missedTicks), static_cast<unsigned long long>(r.mismatches),
       static_cast<unsigned long long>(r.finalMismatches),
@@ -504,7 +548,7 @@ std::vector<std::string> SplitCommas(const std::string& text) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tcs_playout_bench [--smoke] [--seconds S] [--size N] [--scenario A,B,...] "
-               "RESULTS.jsonl\n");
+               "[--lookup copy|find] RESULTS.jsonl\n");
   return 2;
 }
 
@@ -512,6 +556,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   bool smoke = false;
+  LookupCall call = LookupCall::Copy;
   double seconds = 0;
   long onlySize = 0;
   std::vector<std::string> wanted;
@@ -526,6 +571,14 @@ int main(int argc, char** argv) {
     } else if (arg == "--size" && i + 1 < argc) {
       onlySize = std::atol(argv[++i]);
       if (onlySize < 1 || onlySize > 1000000) return Usage();
+    } else if (arg == "--lookup" && i + 1 < argc) {
+      const std::string which = argv[++i];
+      if (which == "copy")
+        call = LookupCall::Copy;
+      else if (which == "find")
+        call = LookupCall::Find;
+      else
+        return Usage();
     } else if (arg == "--scenario" && i + 1 < argc) {
       wanted = SplitCommas(argv[++i]);
     } else if (!arg.empty() && arg[0] != '-' && results.empty()) {
@@ -554,12 +607,12 @@ int main(int argc, char** argv) {
   uint64_t failures = 0;
   for (long n : sizes) {
     std::fprintf(stderr, "playout: %u channels of %ld clips, %s per lookup\n", kChannels, n,
-                 kLookupName);
+                 LookupName(call));
     for (const Scenario& scenario : Scenarios()) {
       if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), scenario.name) == wanted.end())
         continue;
-      Result r = RunScenario(scenario, n, seconds);
-      const std::string json = Json(scenario, n, smoke, r);
+      Result r = RunScenario(scenario, call, n, seconds);
+      const std::string json = Json(scenario, call, n, smoke, r);
       std::fputs(json.c_str(), out);
       std::fflush(out);
       failures += r.mismatches + r.finalMismatches + r.workerFaults;
