@@ -476,7 +476,45 @@ std::string FormatNs(double ns) {
   return buf;
 }
 
+// Bytes of memory a scenario's space takes at most: about 8.6 KB per clip
+// (entry, clip copy, texts), a little more while a read lays every clip
+// again.
+constexpr double kBytesPerClip = 9300;
+constexpr auto kMemoryPatience = std::chrono::minutes(10);
+
+// The memory the kernel could give without swapping (MemAvailable), or -1
+// where /proc/meminfo does not say.
+double AvailableBytes() {
+  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  if (!f) return -1;
+  char line[256];
+  double kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "MemAvailable: %lf kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+// On a shared machine, waits (up to 10 minutes) until the space can be
+// built without pushing other programs out of memory.
+void WaitForMemory(double bytes) {
+  const auto until = Clock::now() + kMemoryPatience;
+  bool told = false;
+  for (double free = AvailableBytes(); free >= 0 && free < bytes; free = AvailableBytes()) {
+    if (Clock::now() > until) {
+      std::fprintf(stderr, "    still only %.1f GB free: going on\n", free / 1e9);
+      return;
+    }
+    if (!told)
+      std::fprintf(stderr, "    waiting for %.1f GB of free memory (%.1f GB free)\n", bytes / 1e9,
+                   free / 1e9);
+    told = true;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+}
+
 Result RunScenario(const Scenario& scenario, LookupCall lookup, long n, double seconds) {
+  WaitForMemory(kBytesPerClip * kChannels * static_cast<double>(n));
   Model model(n);
   Result result;
   result.latencyNs.reserve(static_cast<std::size_t>(seconds * 1000 * 2) + 16);
