@@ -496,14 +496,16 @@ double AvailableBytes() {
 }
 
 // On a shared machine, waits (up to 10 minutes) until the space can be
-// built without pushing other programs out of memory.
-void WaitForMemory(double bytes) {
+// built without pushing other programs out of memory; false when it still
+// cannot.
+bool WaitForMemory(double bytes) {
   const auto until = Clock::now() + kMemoryPatience;
   bool told = false;
   for (double free = AvailableBytes(); free >= 0 && free < bytes; free = AvailableBytes()) {
     if (Clock::now() > until) {
-      std::fprintf(stderr, "    still only %.1f GB free: going on\n", free / 1e9);
-      return;
+      std::fprintf(stderr, "tcs_playout_bench: only %.1f GB of memory free, %.1f GB needed\n",
+                   free / 1e9, bytes / 1e9);
+      return false;
     }
     if (!told)
       std::fprintf(stderr, "    waiting for %.1f GB of free memory (%.1f GB free)\n", bytes / 1e9,
@@ -511,10 +513,11 @@ void WaitForMemory(double bytes) {
     told = true;
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
+  return true;
 }
 
 Result RunScenario(const Scenario& scenario, LookupCall lookup, long n, double seconds) {
-  WaitForMemory(kBytesPerClip * kChannels * static_cast<double>(n));
+  if (!WaitForMemory(kBytesPerClip * kChannels * static_cast<double>(n))) std::exit(2);
   Model model(n);
   Result result;
   result.latencyNs.reserve(static_cast<std::size_t>(seconds * 1000 * 2) + 16);
