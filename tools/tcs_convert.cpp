@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "tcs_console.h"
 #include "tcs_session.h"
 
 namespace {
@@ -42,6 +43,6 @@ int runConvert(const ConvertRequest& req, std::ostream& out) {
     return kExitOk;
   }
   session.writeList(req.output, to, {req.reelWidthGiven ? req.reelWidth : 0, 0});
-  out << "wrote " << req.output << "\n";
+  printWrote(out, req.output);
   return kExitOk;
 }

@@ -10,6 +10,7 @@
 
 #include "editor.h"
 #include "tcs_commands.h"
+#include "tcs_console.h"
 #include "tcs_convert.h"
 
 namespace {
@@ -57,6 +58,7 @@ int runEdit(const EditRequest& req, std::ostream& out) {
   session.load(req.file, req.strict);
   Editor editor(session, channels, req.strict);
   std::vector<EditReport> reports;
+  std::optional<Progress> progress(std::in_place, "editing " + req.file);
   for (const auto& [where, command] : edits) {
     try {
       reports.push_back(editor.apply(command));
@@ -65,6 +67,7 @@ int runEdit(const EditRequest& req, std::ostream& out) {
       throw;
     }
   }
+  progress.reset();
   const bool write = !req.dryRun;
   std::ostringstream written;
   if (write && req.perTrack)
@@ -87,7 +90,7 @@ int runEdit(const EditRequest& req, std::ostream& out) {
   if (write && req.perTrack)
     out << written.str();
   else if (write)
-    out << "wrote " << req.output << "\n";
+    printWrote(out, req.output);
   else
     out << "dry run: nothing written\n";
   return kExitOk;
@@ -240,7 +243,7 @@ int runRecord(const RecordRequest& req, std::ostream& out) {
   }
   if (!req.output.empty()) {
     session.writeList(req.output, format);
-    out << "wrote " << req.output << "\n";
+    printWrote(out, req.output);
   }
   return kExitOk;
 }

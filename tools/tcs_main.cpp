@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "tcs_commands.h"
+#include "tcs_console.h"
 #include "tcs_convert.h"
 
 namespace {
@@ -200,6 +201,11 @@ int main(int argc, char** argv) {
                "tcs"};
   app.set_version_flag("--version", std::string("tcs ") + TCS_VERSION);
   app.require_subcommand(1);
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet,
+               "print no notes, no progress and no 'wrote FILE' lines; errors still show");
+  // --quiet may stand after the command too.
+  app.fallthrough();
   app.footer(
       "Timecodes: HH:MM:SS:FF, HH:MM:SS;FF (drop-frame) or a frame number.\n"
       "Exit codes: 0 success, 1 usage error, 2 bad input, 3 refused edit.");
@@ -215,6 +221,7 @@ int main(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
+  setQuiet(quiet);
   try {
     for (const Command& c : commands)
       if (*c.app) return c.run();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/edl_timecode.h"
+#include "tcs_console.h"
 #include "tcs_session.h"
 
 namespace {
@@ -122,12 +123,16 @@ std::vector<std::string> groupedNotes(const std::vector<std::string>& notes) {
 
 void printReaderNotes(std::ostream& err, const std::vector<std::string>& notes, bool strict) {
   if (notes.empty()) return;
-  for (const std::string& n : groupedNotes(notes)) err << n << "\n";
-  err << notes.size() << (notes.size() == 1 ? " note" : " notes") << "\n";
-  if (strict) inputError("--strict: the reader's notes are errors");
+  const std::string count = std::to_string(notes.size()) + (notes.size() == 1 ? " note" : " notes");
+  if (!isQuiet()) {
+    for (const std::string& n : groupedNotes(notes)) err << n << "\n";
+    err << count << "\n";
+  }
+  if (strict) inputError("--strict: the reader's notes are errors (" + count + ")");
 }
 
 void noteUpperVideoTracks(const CTimeCodeSpace* space, const std::string& path, std::ostream& err) {
+  if (isQuiet()) return;
   for (unsigned slot = 1; slot < kVideoChannels; ++slot) {
     const CTCLookup* lookup = space->lookups[slot];
     if (lookup && !lookup->entries.empty()) {

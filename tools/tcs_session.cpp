@@ -18,6 +18,7 @@
 #include "api/walk_in_order.h"
 #include "files/clip_markers.h"
 #include "platform/edl_timecode.h"
+#include "tcs_console.h"
 #include "tcs_reading.h"
 
 void usageError(std::string message) { throw ToolError{kExitUsage, std::move(message)}; }
@@ -321,6 +322,7 @@ void Session::load(const std::string& path, bool strict, std::optional<ListForma
     std::fclose(probe);
   else
     inputError(path + ": cannot read: " + std::strerror(errno));
+  Progress progress("reading " + path);
   if (format.value_or(listFormatOfName(path)) == ListFormat::Otio)
     loadOtio(path, strict);
   else
@@ -614,6 +616,7 @@ std::vector<unsigned> perTrackVideoTracks(const CTimeCodeSpace* space) {
 
 void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
   const std::string title = optionsTitle(title_, path);
+  Progress progress("writing " + path);
   const bool written = writeThroughTemp(path, [&](const char* temp) {
     return writeListFrom(space_, temp, ListFormat::Edl, mode_, title, layout) == 0 &&
            reports_.empty();
@@ -628,6 +631,7 @@ void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
 
 void Session::writeOtio(const std::string& path) {
   const std::string title = optionsTitle(title_, path);
+  Progress progress("writing " + path);
   const bool written = writeThroughTemp(path, [&](const char* temp) {
     return writeListFrom(space_, temp, ListFormat::Otio, mode_, title, {}) == 0 && reports_.empty();
   });
@@ -641,7 +645,7 @@ void Session::writeEdlPerTrack(const std::string& output, unsigned reelWidth, st
   for (unsigned track : perTrackVideoTracks(space_)) {
     const std::string path = trackListPath(output, track);
     writeEdl(path, {reelWidth, track});
-    out << "wrote " << path << "\n";
+    printWrote(out, path);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tcs_commands.h"
+#include "tcs_console.h"
 
 namespace {
 
@@ -356,6 +357,6 @@ int runRender(const RenderRequest& req, std::ostream& out) {
   }
   const std::string title = session.title().empty() ? req.file : session.title();
   writeFileAtomically(req.output, renderSvg(session.events(), session.mode(), title, range));
-  out << "wrote " << req.output << "\n";
+  printWrote(out, req.output);
   return kExitOk;
 }
