@@ -7,6 +7,7 @@ special output paths, inputs, messages, help and --quiet.
 import json
 import os
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -54,6 +55,159 @@ class QuietTest(TempDirTest):
         r = run("show", "-q", "missing.edl")
         self.assertEqual(r.returncode, 2)
         self.assertIn("missing.edl", r.stderr)
+
+
+def dead_pid():
+    """The id of a process that has ended."""
+    p = subprocess.Popen(["true"])
+    p.wait()
+    return p.pid
+
+
+class OutputTest(TempDirTest):
+    def test_dash_is_standard_output_and_the_report_goes_to_standard_error(self):
+        expected = self.path("expected.edl")
+        self.assertEqual(run("convert", "small.edl", expected).returncode, 0)
+        with open(expected, encoding="utf-8") as f:
+            text = f.read()
+        r = run("convert", "small.edl", "-")
+        self.assertEqual((r.returncode, r.stdout), (0, text), r.stderr)
+        r = run("edit", "small.edl", "-o", "-", "lift", "01:00:10:00", "01:00:11:00")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(r.stdout.startswith("TITLE: SMALL\n"), r.stdout)
+        self.assertIn("lift 01:00:10:00 01:00:11:00", r.stderr)
+        self.assertNotIn("lift", r.stdout)
+        self.assertNotIn("wrote", r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(DATA, "-")))
+        r = run("convert", "small.edl", "-", "--to", "otio")
+        self.assertEqual(json.loads(r.stdout)["OTIO_SCHEMA"], "Timeline.1")
+        r = run("render", "small.edl", "-o", "-")
+        self.assertTrue(r.stdout.startswith("<svg") or r.stdout.startswith("<?xml"), r.stdout[:40])
+
+    def test_a_symlink_is_written_through_to_its_target(self):
+        target = self.path("target.edl")
+        with open(target, "w") as f:
+            f.write("old\n")
+        os.symlink("target.edl", self.path("link.edl"))
+        os.symlink("link.edl", self.path("link2.edl"))
+        os.symlink("new.edl", self.path("dangling.edl"))
+        for link in ("link2.edl", "dangling.edl"):
+            r = run("convert", "small.edl", self.path(link))
+            self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.islink(self.path("link.edl")))
+        self.assertTrue(os.path.islink(self.path("link2.edl")))
+        self.assertTrue(os.path.islink(self.path("dangling.edl")))
+        for name in ("target.edl", "new.edl"):
+            with open(self.path(name), encoding="utf-8") as f:
+                self.assertTrue(f.read().startswith("TITLE: SMALL\n"))
+        self.assertEqual(sorted(os.listdir(self.tmp)),
+                         ["dangling.edl", "link.edl", "link2.edl", "new.edl", "target.edl"])
+
+    def test_a_fifo_is_written_into_never_replaced(self):
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE, text=True)
+        r = run("convert", "small.edl", fifo)
+        got = reader.communicate(timeout=30)[0]
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(got.startswith("TITLE: SMALL\n"), got)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        # The picture goes the same way.
+        reader = subprocess.Popen(["cat", fifo], stdout=subprocess.PIPE, text=True)
+        r = run("render", "small.edl", "-o", fifo)
+        self.assertIn("</svg>", reader.communicate(timeout=30)[0])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        self.assertEqual(os.listdir(self.tmp), ["pipe"])
+
+    def test_a_full_device_gives_the_systems_reason(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        for args in (["convert", "small.edl", "/dev/full"],
+                     ["render", "small.edl", "-o", "/dev/full"]):
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn("/dev/full: cannot write: No space left on device", r.stderr)
+
+    def test_stale_temporary_files_of_ended_runs_are_removed(self):
+        out = self.path("out.edl")
+        dead, alive = dead_pid(), os.getpid()
+        stale = [f"out.edl.tmp{dead}", f"out.edl.tmp{dead}-7", f"out.edl.tmp{dead}.tmp{dead}-0"]
+        kept = [f"out.edl.tmp{alive}-1", "out.edl.tmpfile", f"other.edl.tmp{dead}-1"]
+        for name in stale + kept:
+            with open(self.path(name), "w") as f:
+                f.write("partial")
+        for args in (["convert", "small.edl", out], ["render", "small.edl", "-o", out, "--force"]):
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(sorted(os.listdir(self.tmp)), sorted(kept + ["out.edl"]))
+
+    def test_the_extension_names_the_kind_unless_to_does(self):
+        small = os.path.join(DATA, "small.edl")
+        for args, code in [(["convert", small, "x.mov"], 1),
+                           (["convert", small, "noext"], 1),
+                           (["edit", small, "-o", "x.mov", "gap", "0", "1"], 1),
+                           (["record", small, "-o", "x.txt", "--command", "14"], 1),
+                           (["render", small, "-o", "x.png"], 1),
+                           (["convert", small, "x.mov", "--to", "otio"], 0),
+                           (["convert", small, "X.EDL"], 0),
+                           (["edit", small, "-o", "x.list", "--to", "edl", "gap", "0", "1"], 0)]:
+            with self.subTest(args=args):
+                r = run(*args, cwd=self.tmp)
+                self.assertEqual(r.returncode, code, r.stderr)
+                if code:
+                    self.assertRegex(r.stderr, r"give --to edl or --to otio|named \.svg")
+        with open(self.path("x.mov"), encoding="utf-8") as f:
+            self.assertEqual(json.load(f)["OTIO_SCHEMA"], "Timeline.1")
+        self.assertEqual(sorted(os.listdir(self.tmp)), ["X.EDL", "x.list", "x.mov"])
+
+class InputTest(TempDirTest):
+    def test_dash_reads_standard_input_for_every_reading_command(self):
+        with open(os.path.join(DATA, "small.edl"), encoding="utf-8") as f:
+            edl = f.read()
+        otio = run("convert", "small.edl", "-", "--to", "otio").stdout
+        by_name = json.loads(run("show", "--json", "small.edl").stdout)["clips"]
+        for text in (edl, otio):
+            with self.subTest(kind="otio" if text is otio else "edl"):
+                r = run("show", "--json", "-", input=text)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(json.loads(r.stdout)["clips"], by_name)
+        for args in (["at", "-", "01:00:02:00"], ["render", "-", "-o", self.path("x.svg")],
+                     ["edit", "-", "--dry-run", "gap", "0", "1"],
+                     ["record", "-", "--command", "14"], ["convert", "-", self.path("x.edl")]):
+            with self.subTest(args=args[0]):
+                r = run(*args, input=edl)
+                self.assertEqual(r.returncode, 0, r.stderr)
+        r = run("edit", "small.edl", "--dry-run", "--script", "-", input="gap 0 1\nbogus 1\n")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("<stdin>:2:", r.stderr)
+
+    def test_a_bad_standard_input_is_named_as_such(self):
+        r = run("show", "-", input="001  AAA  V  C  01:00:00:00 01:00:01:00 xx 01:00:01:00\n")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("tcs: <stdin>:1:", r.stderr)
+        self.assertNotIn("tcs-", r.stderr)
+
+    def test_a_fifo_input_is_refused_at_once_with_the_way_to_read_it(self):
+        fifo = self.path("pipe.edl")
+        os.mkfifo(fifo)
+        for args in (["show", fifo], ["convert", fifo, self.path("x.edl")]):
+            with self.subTest(args=args[0]):
+                r = run(*args, timeout=30)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn("pipe.edl: not a regular file (to read a pipe or a device, give -",
+                              r.stderr)
+
+    def test_scratch_folders_of_ended_runs_are_removed(self):
+        scratch = self.path("tmp")
+        os.mkdir(scratch)
+        dead = dead_pid()
+        os.makedirs(os.path.join(scratch, f"tcs-{dead}-abcdef"))
+        os.makedirs(os.path.join(scratch, f"tcs-{os.getpid()}-abcdef"))
+        r = run("show", "-", input="TITLE: X\n", env={**os.environ, "TMPDIR": scratch})
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(os.listdir(scratch), [f"tcs-{os.getpid()}-abcdef"])
 
 
 def run_on_terminal(*args, env=None):

@@ -719,7 +719,7 @@ class EditCliTest(TempDirTest):
             f.write("<svg/>")
         for args in (["edit", edl, "-o", edl, "lift", "01:00:00:00", "01:00:01:00"],
                      ["render", edl, "-o", edl],
-                     ["edit", edl, "-o", svg, "lift", "01:00:00:00", "01:00:01:00"]):
+                     ["edit", edl, "-o", svg, "--to", "edl", "lift", "01:00:00:00", "01:00:01:00"]):
             with self.subTest(args=args[0]):
                 r = run(*args)
                 self.assertEqual(r.returncode, 1, r.stderr)
@@ -736,7 +736,7 @@ class EditCliTest(TempDirTest):
         self.assertEqual(r.returncode, 2)
         self.assertIn("no/such/folder/out.edl: cannot write: No such file or directory", r.stderr)
         r = run("show", "missing.edl")
-        self.assertIn("missing.edl: cannot read: No such file or directory", r.stderr)
+        self.assertIn("missing.edl: cannot read the file: No such file or directory", r.stderr)
 
 
 class RenderTest(TempDirTest):
@@ -856,8 +856,9 @@ class BadInputTest(TempDirTest):
 
     def test_exit_code_2_with_the_line_and_no_output(self):
         for edl, message in self.CASES:
-            for cmd in (["show"], ["at", "@", "01:00:00:00"], ["edit", "@", "-o", "OUT", "lift", "0", "10"],
-                        ["render", "@", "-o", "OUT"]):
+            for cmd in (["show"], ["at", "@", "01:00:00:00"],
+                        ["edit", "@", "-o", "OUT.edl", "lift", "0", "10"],
+                        ["render", "@", "-o", "OUT.svg"]):
                 args = [a.replace("@", edl).replace("OUT", self.path("out")) for a in cmd]
                 if "@" not in cmd:
                     args.append(edl)

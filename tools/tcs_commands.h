@@ -42,6 +42,7 @@ int runAt(const AtRequest& req, std::ostream& out);
 // ---- edit ----
 struct EditRequest {
   std::string file, output;
+  std::string to;       // --to: the output's format, "edl" or "otio"
   EditCommand command;  // the edit on the command line
   std::string script;   // or a file of edit lines
   std::string channels;
@@ -56,6 +57,7 @@ int runEdit(const EditRequest& req, std::ostream& out);
 // ---- record ----
 struct RecordRequest {
   std::string file, output;
+  std::string to;  // --to: the output's format, "edl" or "otio"
   unsigned command = 0;
   std::string flags, in, out, position, masks, query, subCode, text;
   std::string fps = "30";

@@ -31,10 +31,13 @@ int runConvert(const ConvertRequest& req, std::ostream& out) {
   checkReelWidth(req.reelWidth);
   const ListFormat from =
       req.from.empty() ? listFormatOfName(req.input) : parseListFormat(req.from, "--from");
-  const ListFormat to =
-      req.to.empty() ? listFormatOfName(req.output) : parseListFormat(req.to, "--to");
+  if (req.perTrack && req.output == "-")
+    usageError("--per-track writes one file per video channel; give OUT a name, not -");
+  const ListFormat to = req.perTrack && req.to.empty() ? listFormatOfName(req.output)
+                                                       : outputListFormat(req.output, req.to);
   checkEdlLayoutOptions(to == ListFormat::Otio, req.perTrack, req.reelWidthGiven);
-  if (sameFile(req.input, req.output)) usageError(req.output + ": is the input; write elsewhere");
+  if (req.output != "-" && sameFile(req.input, req.output))
+    usageError(req.output + ": is the input; write elsewhere");
   if (!req.perTrack) checkOutput(req.input, req.output, outputKindOf(to), req.force);
   Session session(timecodeMode(req.fps));
   session.load(req.input, req.strict, from);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tcs_commands.h"
+#include "tcs_files.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
   const std::string edited = (dir / "programme-edited.edl").string();
   const std::string before = (dir / "before.svg").string();
   const std::string after = (dir / "after.svg").string();
-  writeFileAtomically(source, tcsSampleEdl());
+  writeOutputText(source, tcsSampleEdl());
 
   Session session(timecodeMode("30"));
   session.load(source);
@@ -52,7 +53,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
   out << "== " << session.title() << ": " << eventCount(events) << " events, read from " << source
       << " ==\n\n";
   printTimelineTable(out, events, mode);
-  writeFileAtomically(before, renderSvg(events, mode, session.title() + " (before)", {}));
+  writeOutputText(before, renderSvg(events, mode, session.title() + " (before)", {}));
 
   Editor editor(session, std::nullopt);
   EditCommand cut;
@@ -65,7 +66,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
   printTimelineTable(out, events, mode);
 
   session.writeEdl(edited);
-  writeFileAtomically(after, renderSvg(events, mode, session.title() + " (after)", {}));
+  writeOutputText(after, renderSvg(events, mode, session.title() + " (after)", {}));
   out << "\nwrote:\n  " << source << "\n  " << edited << "\n  " << before << "\n  " << after
       << "\n";
   return kExitOk;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "tcs_commands.h"
 #include "tcs_console.h"
 #include "tcs_convert.h"
+#include "tcs_files.h"
 
 namespace {
 
@@ -27,24 +29,41 @@ std::vector<std::pair<std::string, EditCommand>> editsOf(const EditRequest& req)
   if (!req.command.words.empty() || req.command.ripple || req.command.overwrite ||
       !req.command.name.empty() || !req.command.channels.empty())
     usageError("give the edits either on the command line or in --script, not both");
-  std::ifstream in(req.script);
-  if (!in) inputError(req.script + ": cannot read: " + std::strerror(errno));
+  const bool fromStdin = req.script == "-";
+  if (fromStdin && req.file == "-")
+    usageError("the list and --script cannot both come from standard input (-)");
+  std::ifstream file;
+  if (!fromStdin) {
+    file.open(req.script);
+    if (!file) inputError(req.script + ": cannot read: " + std::strerror(errno));
+  }
+  std::istream& in = fromStdin ? std::cin : file;
+  const std::string shown = fromStdin ? kStdinName : req.script;
   std::string line;
   for (unsigned n = 1; std::getline(in, line); ++n) {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string::npos || line[first] == '#') continue;
-    const std::string where = req.script + ":" + std::to_string(n);
+    const std::string where = shown + ":" + std::to_string(n);
     edits.emplace_back(where, parseEditLine(line, where));
   }
-  if (edits.empty()) usageError(req.script + ": no edits in the script");
+  if (edits.empty()) usageError(shown + ": no edits in the script");
   return edits;
 }
 
 }  // namespace
 
-int runEdit(const EditRequest& req, std::ostream& out) {
+int runEdit(const EditRequest& req, std::ostream& stdOut) {
   if (req.output.empty() && !req.dryRun) usageError("give -o OUT (or --dry-run)");
-  const ListFormat format = listFormatOfName(req.output);
+  const bool listToStdout = req.output == "-" && !req.dryRun;
+  if (listToStdout && req.json)
+    usageError("--json and -o - would both print to standard output; write the list to a file");
+  // With the list on standard output, what changed goes to standard error.
+  std::ostream& out = listToStdout ? std::cerr : stdOut;
+  if (req.perTrack && req.output == "-")
+    usageError("--per-track writes one file per video channel; give -o a name, not -");
+  const ListFormat format = req.output.empty()               ? ListFormat::Edl
+                            : req.perTrack && req.to.empty() ? listFormatOfName(req.output)
+                                                             : outputListFormat(req.output, req.to);
   if (!req.output.empty()) {
     checkEdlLayoutOptions(format == ListFormat::Otio, req.perTrack, req.reelWidthGiven);
     checkOutput(req.file, req.output, outputKindOf(format), req.force);
@@ -206,8 +225,11 @@ void printRecord(std::ostream& out, const TCSMODE& m, unsigned result, const Tim
 
 }  // namespace
 
-int runRecord(const RecordRequest& req, std::ostream& out) {
-  const ListFormat format = listFormatOfName(req.output);
+int runRecord(const RecordRequest& req, std::ostream& stdOut) {
+  // With the list on standard output, the record goes to standard error.
+  std::ostream& out = req.output == "-" ? std::cerr : stdOut;
+  const ListFormat format =
+      req.output.empty() ? ListFormat::Edl : outputListFormat(req.output, req.to);
   if (!req.output.empty()) checkOutput(req.file, req.output, outputKindOf(format), req.force);
   Session session(timecodeMode(req.fps));
   session.load(req.file, req.strict);

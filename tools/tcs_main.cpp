@@ -61,6 +61,12 @@ void addPerTrack(CLI::App* cmd, bool& perTrack) {
                 "(EDL output only)");
 }
 
+void addTo(CLI::App* cmd, std::string& to) {
+  cmd->add_option("--to", to,
+                  "write the output as this format (edl or otio), whatever its name says")
+      ->check(CLI::IsMember({"edl", "otio"}));
+}
+
 void addForce(CLI::App* cmd, bool& force,
               const char* help = "write even over the input or over a file of another kind") {
   cmd->add_flag("--force", force, help);
@@ -97,7 +103,8 @@ Command addEdit(CLI::App& app, Options& o) {
   addList(cmd, e.file);
   cmd->add_option("EDIT", e.command.words, "the edit and its arguments (below)");
   cmd->add_option("-o,--output", e.output,
-                  "the list to write: an EDL, or .otio for OpenTimelineIO");
+                  "the list to write: an EDL, or .otio for OpenTimelineIO; - for standard output");
+  addTo(cmd, e.to);
   cmd->add_option("--channels", e.channels,
                   "channels to edit, e.g. V1,V2,A1-A4 (default: as an editor means them, below)");
   cmd->add_option("--script", e.script,
@@ -129,7 +136,9 @@ Command addRecord(CLI::App& app, Options& o) {
   RecordRequest& r = o.record;
   addList(cmd, r.file);
   cmd->add_option("-o,--output", r.output,
-                  "the list to write afterwards (optional): an EDL, or .otio for OpenTimelineIO");
+                  "the list to write afterwards (optional): an EDL, or .otio for OpenTimelineIO; - "
+                  "for standard output");
+  addTo(cmd, r.to);
   cmd->add_option("--command", r.command,
                   "the command number (7 insert, 8 erase, 9 delete, "
                   "10 trim, 14 get, 15 set, ...)")
@@ -174,8 +183,7 @@ Command addConvert(CLI::App& app, Options& o) {
       ->required();
   cmd->add_option("--from", c.from, "read IN as this format, whatever its name says")
       ->check(CLI::IsMember({"edl", "otio"}));
-  cmd->add_option("--to", c.to, "write OUT as this format, whatever its name says")
-      ->check(CLI::IsMember({"edl", "otio"}));
+  addTo(cmd, c.to);
   addFps(cmd, c.fps);
   addReelWidth(cmd, c.reelWidth);
   addPerTrack(cmd, c.perTrack);

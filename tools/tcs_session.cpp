@@ -19,6 +19,7 @@
 #include "files/clip_markers.h"
 #include "platform/edl_timecode.h"
 #include "tcs_console.h"
+#include "tcs_files.h"
 #include "tcs_reading.h"
 
 void usageError(std::string message) { throw ToolError{kExitUsage, std::move(message)}; }
@@ -259,12 +260,41 @@ ListFormat parseListFormat(const std::string& name, const std::string& option) {
   usageError(option + " '" + name + "': use edl or otio");
 }
 
+namespace {
+
+// Standard output, or an existing file that is no regular file (a device,
+// a FIFO): its name says nothing of the format.
+bool isStreamOutput(const std::string& output) {
+  if (output == "-") return true;
+  std::error_code ec;
+  const auto status = std::filesystem::status(output, ec);
+  return !ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+}  // namespace
+
+ListFormat outputListFormat(const std::string& output, const std::string& to) {
+  if (!to.empty()) return parseListFormat(to, "--to");
+  const std::string ext = lowerExtension(output);
+  if (ext == ".otio") return ListFormat::Otio;
+  if (ext == ".edl" || isStreamOutput(output)) return ListFormat::Edl;
+  usageError(output + ": " +
+             (ext.empty() ? std::string("the name has no extension")
+                          : "unknown kind of list '" + ext + "'") +
+             " (name it .edl or .otio, or give --to edl or --to otio)");
+}
+
+void checkSvgOutput(const std::string& output, bool force) {
+  if (force || lowerExtension(output) == ".svg" || isStreamOutput(output)) return;
+  usageError(output + ": an SVG picture is named .svg (or give --force to write it anyway)");
+}
+
 OutputKind outputKindOf(ListFormat format) {
   return format == ListFormat::Otio ? OutputKind::Otio : OutputKind::Edl;
 }
 
 void checkOutput(const std::string& input, const std::string& output, OutputKind kind, bool force) {
-  if (force) return;
+  if (force || output == "-") return;
   if (!input.empty() && sameFile(input, output))
     usageError(output + ": is the input file; write elsewhere or give --force");
   std::error_code ec;
@@ -315,34 +345,52 @@ void Session::throwReports(std::string_view context) {
   inputError(message);
 }
 
+namespace {
+
+// Standard input has no name to tell its format: a JSON object is an
+// .otio timeline, anything else an EDL.
+ListFormat sniffedFormat(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char c = 0;
+  while (in.get(c))
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
+  return in && c == '{' ? ListFormat::Otio : ListFormat::Edl;
+}
+
+}  // namespace
+
 void Session::load(const std::string& path, bool strict, std::optional<ListFormat> format) {
-  // The system's reason for a file that cannot be opened, before the
-  // library's own report.
-  if (FILE* probe = std::fopen(path.c_str(), "rb"))
-    std::fclose(probe);
-  else
-    inputError(path + ": cannot read: " + std::strerror(errno));
-  Progress progress("reading " + path);
+  // The library judges the file first: it refuses what is no regular file
+  // (a FIFO would block an open here) and gives the system's reason.
+  const InputFile input(path);
+  Progress progress("reading " + input.shown());
+  if (!format && path == "-") format = sniffedFormat(input.path());
   if (format.value_or(listFormatOfName(path)) == ListFormat::Otio)
-    loadOtio(path, strict);
+    loadOtio(input, strict);
   else
-    loadEdl(path, strict);
+    loadEdl(input, strict);
 }
 
-void Session::finishRead(const std::string& path, unsigned result, bool strict) {
+void Session::finishRead(const InputFile& input, unsigned result, bool strict) {
+  for (std::string& r : reports_) {
+    r = input.shownReport(std::move(r));
+    // A FIFO or a device is read as standard input, which the tool keeps.
+    if (r.size() > 20 && r.compare(r.size() - 20, 20, ": not a regular file") == 0)
+      r += " (to read a pipe or a device, give - and send it to standard input)";
+  }
   printReaderNotes(std::cerr, takeReaderNotes(reports_), strict);
-  throwReports(path);
-  if (result != 0) inputError(path + ": not read");
+  throwReports(input.shown());
+  if (result != 0) inputError(input.shown() + ": not read");
 }
 
-void Session::loadEdl(const std::string& path, bool strict) {
-  const unsigned r = readListInto(space_, path, ListFormat::Edl, mode_, title_, strict);
-  finishRead(path, r, strict);
+void Session::loadEdl(const InputFile& input, bool strict) {
+  const unsigned r = readListInto(space_, input.path(), ListFormat::Edl, mode_, title_, strict);
+  finishRead(input, r, strict);
 }
 
-void Session::loadOtio(const std::string& path, bool strict) {
-  const unsigned r = readListInto(space_, path, ListFormat::Otio, mode_, title_);
-  finishRead(path, r, strict);
+void Session::loadOtio(const InputFile& input, bool strict) {
+  const unsigned r = readListInto(space_, input.path(), ListFormat::Otio, mode_, title_);
+  finishRead(input, r, strict);
 }
 
 unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat format,
@@ -490,34 +538,6 @@ void Session::setMode(TCSMODE& mode, std::string_view what) {
 
 namespace {
 
-// Writes `path` through `write` (a library call given the temporary path),
-// into a temporary file beside `path` that is renamed over it, so `path`
-// holds its old contents or all of the new ones. Opening the temporary file
-// first gives the system's reason when the folder cannot be written. False
-// when the library failed; the temporary file is gone then.
-template <typename Write>
-bool writeThroughTemp(const std::string& path, Write&& write) {
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  if (FILE* probe = std::fopen(temp.c_str(), "wb"))
-    std::fclose(probe);
-  else
-    inputError(path + ": cannot write: " + std::strerror(errno));
-  if (!write(temp.c_str())) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temp.c_str());
-    inputError(path + ": cannot write: " + std::strerror(err));
-  }
-  return true;
-}
-
-}  // namespace
-
-namespace {
-
 // The title as the options records hold it: at most 255 bytes, cut before
 // a character; a longer title is shortened with a note saying so.
 std::string optionsTitle(const std::string& title, const std::string& path) {
@@ -525,8 +545,9 @@ std::string optionsTitle(const std::string& title, const std::string& path) {
   if (title.size() <= kMax) return title;
   size_t n = kMax;
   while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0) == 0x80) --n;
-  std::cerr << path << ": note: title of " << title.size() << " bytes shortened to its first " << n
-            << " (the longest the writer's options hold)\n";
+  printNote(path + ": note: title of " + std::to_string(title.size()) +
+            " bytes shortened to its first " + std::to_string(n) +
+            " (the longest the writer's options hold)");
   return title.substr(0, n);
 }
 
@@ -615,30 +636,45 @@ std::vector<unsigned> perTrackVideoTracks(const CTimeCodeSpace* space) {
 }
 
 void Session::writeEdl(const std::string& path, const EdlLayout& layout) {
-  const std::string title = optionsTitle(title_, path);
-  Progress progress("writing " + path);
-  const bool written = writeThroughTemp(path, [&](const char* temp) {
-    return writeListFrom(space_, temp, ListFormat::Edl, mode_, title, layout) == 0 &&
-           reports_.empty();
-  });
-  if (!written) {
-    throwReports(path);
-    inputError(path + ": cannot write the EDL");
-  }
-  noteReelField(space_, path, layout.reelWidth, std::cerr);
-  if (layout.videoTrack == 0) noteUpperVideoTracks(space_, path, std::cerr);
+  OutputFile target(path);
+  const std::string title = optionsTitle(title_, target.shown());
+  Progress progress("writing " + target.shown());
+  // The EDL writer reports no reason of its own; the system's is the last
+  // error of the call.
+  errno = 0;
+  const unsigned r =
+      writeListFrom(space_, target.path().c_str(), ListFormat::Edl, mode_, title, layout);
+  const int err = errno;
+  finishWrite(target, r, err, "EDL");
+  noteReelField(space_, target.shown(), layout.reelWidth, std::cerr);
+  if (layout.videoTrack == 0) noteUpperVideoTracks(space_, target.shown(), std::cerr);
 }
 
 void Session::writeOtio(const std::string& path) {
-  const std::string title = optionsTitle(title_, path);
-  Progress progress("writing " + path);
-  const bool written = writeThroughTemp(path, [&](const char* temp) {
-    return writeListFrom(space_, temp, ListFormat::Otio, mode_, title, {}) == 0 && reports_.empty();
-  });
-  if (!written) {
-    throwReports(path);
-    inputError(path + ": cannot write the OpenTimelineIO file");
+  OutputFile target(path);
+  const std::string title = optionsTitle(title_, target.shown());
+  Progress progress("writing " + target.shown());
+  errno = 0;
+  const unsigned r = writeListFrom(space_, target.path().c_str(), ListFormat::Otio, mode_, title, {});
+  finishWrite(target, r, errno, "OpenTimelineIO file");
+}
+
+void Session::finishWrite(OutputFile& target, unsigned result, int err, const char* kind) {
+  if (result != 0 || !reports_.empty()) {
+    // A file the system would not let the writer make or fill is said in
+    // the system's words (the .otio writer returns the error number; the
+    // EDL writer leaves it behind).
+    const bool systemError =
+        err > 0 && (result == static_cast<unsigned>(err) || result == 0xFFFFFFFFu);
+    if (systemError) {
+      reports_.clear();
+      inputError(target.shown() + ": cannot write: " + std::strerror(err));
+    }
+    for (std::string& r : reports_) r = target.shownReport(std::move(r));
+    throwReports(target.shown());
+    inputError(target.shown() + ": cannot write the " + kind);
   }
+  target.finish();
 }
 
 void Session::writeEdlPerTrack(const std::string& output, unsigned reelWidth, std::ostream& out) {
@@ -654,17 +690,4 @@ std::string trackListPath(const std::string& output, unsigned track) {
   const bool edl = ext == ".edl" || ext == ".EDL";
   const std::string stem = edl ? output.substr(0, output.size() - ext.size()) : output;
   return stem + ".V" + std::to_string(track) + (edl ? ext : std::string(".edl"));
-}
-
-void writeFileAtomically(const std::string& path, const std::string& text) {
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) inputError(path + ": cannot write: " + std::strerror(errno));
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    std::remove(temp.c_str());
-    inputError(path + ": cannot write: " + std::strerror(err));
-  }
 }

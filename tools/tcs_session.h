@@ -12,6 +12,9 @@
 
 #include "tcspace.h"
 
+class InputFile;
+class OutputFile;
+
 // Exit codes of the tool.
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
@@ -141,6 +144,13 @@ enum class ListFormat { Edl, Otio };
 // The format a file's name gives: ".otio" (any case) is OpenTimelineIO,
 // any other name an EDL.
 ListFormat listFormatOfName(const std::string& path);
+// The format to write `output` as: `to` (--to) when given, else as its
+// extension says (.edl or .otio, any case); standard output ("-") and an
+// existing device or FIFO are EDLs. Any other name is a usage error.
+ListFormat outputListFormat(const std::string& output, const std::string& to);
+// A usage error for a picture not named .svg (unless `force`); standard
+// output and an existing device or FIFO take any.
+void checkSvgOutput(const std::string& output, bool force);
 // "edl" or "otio", as --from and --to give it; a usage error for others.
 ListFormat parseListFormat(const std::string& name, const std::string& option);
 
@@ -205,12 +215,15 @@ class Session {
  private:
   // Throws an input error when the library has reported since the last call.
   void throwReports(std::string_view context);
-  void loadEdl(const std::string& path, bool strict);
-  void loadOtio(const std::string& path, bool strict);
+  void loadEdl(const InputFile& input, bool strict);
+  void loadOtio(const InputFile& input, bool strict);
   // Prints the reader's notes and throws on a refused read (or, with
   // `strict`, on any note).
-  void finishRead(const std::string& path, unsigned result, bool strict);
+  void finishRead(const InputFile& input, unsigned result, bool strict);
   void writeOtio(const std::string& path);
+  // Throws on a failed write (naming the output, not the file the writer
+  // used, with the system's reason `err`), else puts the output in place.
+  void finishWrite(OutputFile& target, unsigned result, int err, const char* kind);
 
   CTimeCodeSpace* space_;
   TimecodeMode mode_;
@@ -232,10 +245,6 @@ OutputKind outputKindOf(ListFormat format);
 // Refuses (as a usage error) an output that is the command's input, or an
 // existing file of another kind, unless `force`.
 void checkOutput(const std::string& input, const std::string& output, OutputKind kind, bool force);
-
-// Writes `text` to `path` through a temporary file beside it, so `path`
-// holds either its old contents or all of the new ones.
-void writeFileAtomically(const std::string& path, const std::string& text);
 
 // The sample programme that ships in examples/programme.edl.
 const char* tcsSampleEdl();

@@ -9,6 +9,7 @@
 
 #include "tcs_commands.h"
 #include "tcs_console.h"
+#include "tcs_files.h"
 
 namespace {
 
@@ -344,6 +345,7 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
 
 int runRender(const RenderRequest& req, std::ostream& out) {
   checkOutput(req.file, req.output, OutputKind::Svg, req.force);
+  checkSvgOutput(req.output, req.force);
   Session session(timecodeMode(req.fps));
   session.load(req.file, req.strict);
   RenderRange range;
@@ -356,7 +358,7 @@ int runRender(const RenderRequest& req, std::ostream& out) {
     range.to = parseTimecode(req.to, session.mode(), "--to");
   }
   const std::string title = session.title().empty() ? req.file : session.title();
-  writeFileAtomically(req.output, renderSvg(session.events(), session.mode(), title, range));
+  writeOutputText(req.output, renderSvg(session.events(), session.mode(), title, range));
   printWrote(out, req.output);
   return kExitOk;
 }
