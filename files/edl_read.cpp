@@ -2,8 +2,10 @@
 // before the space changes, so a file with an error changes nothing; then
 // every event is laid as one line record, keeping in the clip what the
 // list says beyond it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,6 +13,7 @@
 
 #include "files/edl_reader.h"
 #include "lookup/range_rule.h"
+#include "platform/edl_timecode.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
 #include "space/space_internal.h"
@@ -155,9 +158,24 @@ void reportNotes(const char* path, const std::vector<EdlNote>& notes) {
   for (const EdlNote& n : notes) ErrOut("TCSpace: %s:%u: note: %s", path, n.line, n.text.c_str());
 }
 
+// What the list said of itself, for the caller.
+void fillInfo(TCSLISTINFO& out, const EdlParseInfo& info, unsigned fps) {
+  out.frameRate = fps;
+  out.dropFrame = edlUsesDropFrame(fps, info.dropFrame) ? 1 : 0;
+  out.rateNumerator = fps;
+  out.rateDenominator = 1;
+  if (info.hasTitle) out.flags |= TCS_LIST_HAS_TITLE;
+  if (info.hasFcm) out.flags |= TCS_LIST_HAS_FCM;
+  const size_t n = std::min(info.title.size(), sizeof out.title - 1);
+  std::memcpy(out.title, info.title.data(), n);
+  out.title[n] = '\0';
+}
+
 }  // namespace
 
-static unsigned readEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options) {
+static unsigned readEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options,
+                        TCSLISTINFO* listInfo) {
+  if (listInfo) std::memset(listInfo, 0, sizeof *listInfo);
   if (!space) return fail(TCSERR_INVALID_HANDLE);
   if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
   if (options && options->format != 0 && options->format != TCS_EDL_FORMAT_CMX3600) {
@@ -183,10 +201,16 @@ static unsigned readEdl(CTimeCodeSpace* space, const char* path, const EDLOPTION
   }
   reportNotes(path, info.notes);
   for (size_t i = 0; i < events.size(); ++i) addEvent(space, events[i], i + 1);
+  if (listInfo) fillInfo(*listInfo, info, fps ? fps : 30);
   return 0;
 }
 
 extern "C" TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path,
                                        const EDLOPTIONS* options) {
-  return CallBoundary("tcsReadEdl", space, [&] { return readEdl(space, path, options); });
+  return CallBoundary("tcsReadEdl", space, [&] { return readEdl(space, path, options, nullptr); });
+}
+
+extern "C" TCS_API unsigned tcsReadEdlEx(CTimeCodeSpace* space, const char* path,
+                                         const EDLOPTIONS* options, TCSLISTINFO* info) {
+  return CallBoundary("tcsReadEdlEx", space, [&] { return readEdl(space, path, options, info); });
 }

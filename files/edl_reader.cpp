@@ -249,6 +249,7 @@ void Cmx3600Parser::flushPending() {
 void Cmx3600Parser::parseLine(std::string_view body) {
   if (startsWith(body, "TITLE:")) {
     info_.title = std::string(trim(body.substr(6)));
+    info_.hasTitle = true;
     sawHeader_ = true;
   } else if (startsWith(body, "FCM:")) {
     std::string_view mode = trim(body.substr(4));
@@ -261,6 +262,8 @@ void Cmx3600Parser::parseLine(std::string_view body) {
     if (dropFrame_ && !edlUsesDropFrame(fps_, true))
       note("drop frame needs 30 or 60 fps: read as non-drop");
     info_.dropFrame = dropFrame_;
+    info_.hasFcm = true;
+    sawHeader_ = true;
   } else if (isCommentLine(body)) {
     parseComment(body);
   } else if (startsWith(body, "M2 ") || startsWith(body, "M2\t")) {

@@ -57,6 +57,8 @@ struct EdlNote {
 
 struct EdlParseInfo {
   std::string title;
+  bool hasTitle = false;       // the text has a TITLE: line
+  bool hasFcm = false;         // the text has an FCM: line
   bool dropFrame = false;      // as the last FCM: line set it
   std::vector<EdlNote> notes;  // lines skipped, events changed or dropped, in line order
 };

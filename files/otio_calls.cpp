@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -167,7 +168,31 @@ void reportNotes(const char* path, const std::vector<std::string>& notes) {
     ErrOut("TCSpace: %s: note: %zu more notes not shown", path, notes.size() - shown);
 }
 
-unsigned readOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS* options) {
+// What the timeline said of itself, for the caller.
+void fillInfo(TCSLISTINFO& info, const OtioReadResult& result, const OtioRate& asked) {
+  OtioRate rate = result.rate;
+  // A file of ours says whether its timecode drops frames; else the asked
+  // rate's counting stands (29.97 drop-frame or not).
+  rate.dropFrame = result.hasDropFrame ? result.dropFrame : asked.dropFrame;
+  const unsigned nominal = static_cast<unsigned>(std::lround(rate.fps()));
+  rate.dropFrame = rate.dropFrame && (nominal == 30 || nominal == 60);
+  info.frameRate = nominal;
+  info.dropFrame = rate.dropFrame ? 1 : 0;
+  info.otioRate = otioRateCode(rate);
+  if (info.otioRate == TCS_OTIO_RATE_CUSTOM && rate.dropFrame)
+    info.otioRate = otioRateCode(OtioRate{rate.num, rate.den, false});
+  info.rateNumerator = rate.num;
+  info.rateDenominator = rate.den;
+  if (result.hasName) info.flags |= TCS_LIST_HAS_TITLE;
+  if (result.hasDropFrame) info.flags |= TCS_LIST_HAS_FCM;
+  if (result.rateOfFile) info.flags |= TCS_LIST_HAS_RATE;
+  const size_t n = std::min(result.name.size(), sizeof info.title - 1);
+  std::memcpy(info.title, result.name.data(), n);
+  info.title[n] = '\0';
+}
+
+unsigned readOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS* options,
+                  TCSLISTINFO* info) {
   OtioRate rate;
   std::string error;
   if (!checkOptions(options, rate, error)) return failAt(path, TCSERR_BAD_PARAMETER, error);
@@ -177,13 +202,15 @@ unsigned readOtio(CTimeCodeSpace* space, const char* path, const TCSOTIOOPTIONS*
   OtioReadResult result;
   const unsigned start = options ? options->startFrame : 0;
   const bool strict = options && (options->flags & TCS_OTIO_STRICT);
-  if (!otioParseTimeline(text, rate, start, strict, result, error))
+  const bool fileRate = options && (options->flags & TCS_OTIO_FILE_RATE);
+  if (!otioParseTimeline(text, rate, start, strict, result, error, fileRate))
     return failAt(path, TCSERR_BAD_PARAMETER, error);
   for (const OtioClip& c : result.clips) {
     CClip clip = clipOf(c);
     tcsAddClip(space, &clip, c.slot);
   }
   reportNotes(path, result.notes);
+  if (info) fillInfo(*info, result, rate);
   return 0;
 }
 
@@ -307,9 +334,15 @@ extern "C" TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path
 
 extern "C" TCS_API unsigned tcsReadOtio(CTimeCodeSpace* space, const char* path,
                                         const TCSOTIOOPTIONS* options) {
+  return tcsReadOtioEx(space, path, options, nullptr);
+}
+
+extern "C" TCS_API unsigned tcsReadOtioEx(CTimeCodeSpace* space, const char* path,
+                                          const TCSOTIOOPTIONS* options, TCSLISTINFO* info) {
+  if (info) std::memset(info, 0, sizeof *info);
   return CallBoundary("tcsReadOtio", space, [&]() -> unsigned {
     if (!space) return fail(TCSERR_INVALID_HANDLE);
     if (!path || !*path) return fail(TCSERR_BAD_PARAMETER);
-    return readOtio(space, path, options);
+    return readOtio(space, path, options, info);
   });
 }

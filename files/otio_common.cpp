@@ -1,6 +1,8 @@
 // Frame rates and track names shared by the .otio writer and reader.
 #include "files/otio_format.h"
 
+#include <cmath>
+
 namespace {
 
 struct RatePreset {
@@ -42,6 +44,27 @@ bool otioRateOf(const TCSOTIOOPTIONS* options, OtioRate& rate, std::string& erro
   rate.num = options->rateNumerator;
   rate.den = options->rateDenominator ? options->rateDenominator : 1;
   return true;
+}
+
+bool otioRateOfFps(double fps, OtioRate& rate) {
+  constexpr double kSameRate = 1e-5;  // relative difference of two rates taken as one
+  for (const RatePreset& p : kPresets) {
+    const double preset = static_cast<double>(p.num) / p.den;
+    if (std::fabs(fps - preset) <= preset * kSameRate) {
+      rate = OtioRate{p.num, p.den, false};
+      return true;
+    }
+  }
+  const double whole = std::round(fps);
+  if (whole < 1 || whole > 1000 || std::fabs(fps - whole) > whole * kSameRate) return false;
+  rate = OtioRate{static_cast<unsigned>(whole), 1, false};
+  return true;
+}
+
+unsigned otioRateCode(const OtioRate& rate) {
+  for (const RatePreset& p : kPresets)
+    if (p.num == rate.num && p.den == rate.den && p.dropFrame == rate.dropFrame) return p.code;
+  return TCS_OTIO_RATE_CUSTOM;
 }
 
 std::string otioTrackName(unsigned slot) {

@@ -132,15 +132,30 @@ struct OtioClip {
   std::string where;    // "V1 item 3", for reports
 };
 
+// The rate of the presets (or a whole rate) within a rounding of `fps`;
+// false for another.
+bool otioRateOfFps(double fps, OtioRate& rate);
+// The TCS_OTIO_RATE_* of a rate; TCS_OTIO_RATE_CUSTOM for one of no preset.
+unsigned otioRateCode(const OtioRate& rate);
+
 struct OtioReadResult {
   std::vector<OtioClip> clips;     // in the order to lay them
   std::vector<std::string> notes;  // what was skipped or read otherwise
+  // What the timeline says of itself: its name, the drop-frame flag of the
+  // metadata tcsWriteOtio writes, and the rate its times were read at.
+  std::string name;
+  bool hasName = false;
+  bool hasDropFrame = false, dropFrame = false;
+  OtioRate rate;
+  bool rateOfFile = false;  // `rate` is the file's own (the rate of its first time)
 };
 
 // Parses and checks the whole text. `defaultStart` is the frame of the
 // tracks' start when the file gives no global_start_time. With `strict` a
-// note is an error. False with the message (naming the item) in `error`.
+// note is an error. With `fileRate` the times are counted at the rate of
+// the file's first time (else at `rate`, as when the file has no time).
+// False with the message (naming the item) in `error`.
 bool otioParseTimeline(const std::string& text, const OtioRate& rate, unsigned defaultStart,
-                       bool strict, OtioReadResult& out, std::string& error);
+                       bool strict, OtioReadResult& out, std::string& error, bool fileRate = false);
 
 #endif  // TCSPACE_FILES_OTIO_FORMAT_H

@@ -169,8 +169,8 @@ struct PendingTransition {
 
 class TimelineReader {
  public:
-  TimelineReader(const OtioRate& rate, bool strict, OtioReadResult& out)
-      : rate_(rate), strict_(strict), out_(out) {}
+  TimelineReader(const OtioRate& rate, bool strict, bool fileRate, OtioReadResult& out)
+      : rate_(rate), fileRate_(fileRate), strict_(strict), out_(out) {}
 
   void readTimeline(const Json& root, unsigned defaultStart);
 
@@ -212,7 +212,11 @@ class TimelineReader {
   void applyTransition(const PendingTransition& t, OtioClip& clip, OtioClip* before);
   void checkOverlaps();
 
-  const OtioRate& rate_;
+  // The rate times are counted at; with fileRate_ it becomes the rate of
+  // the first time read.
+  mutable OtioRate rate_;
+  bool fileRate_;
+  mutable bool rateSeen_ = false;
   bool strict_;
   OtioReadResult& out_;
   bool emit_ = true;  // false inside a composition that is switched off
@@ -231,6 +235,18 @@ int64_t TimelineReader::frames(const Json& t, const std::string& where, const ch
   const double r = rate->GetDouble();
   if (!std::isfinite(r) || r <= 0) fail(at, "has a rate of 0 or less");
   if (!std::isfinite(v)) fail(at, "is not a finite time");
+  if (fileRate_ && !rateSeen_) {
+    OtioRate own;
+    if (!otioRateOfFps(r, own)) {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%g", r);
+      fail(at, std::string("has rate ") + shown + ", which is no frame rate to count in");
+    }
+    rate_ = own;
+    out_.rate = own;
+    out_.rateOfFile = true;
+  }
+  rateSeen_ = true;
   const double mine = rate_.fps();
   // A rate within a rounding of the reader's (29.97 for 30000/1001) is the
   // same rate: its values are frames, and must be whole.
@@ -269,6 +285,16 @@ void TimelineReader::readTimeline(const Json& root, unsigned defaultStart) {
   if (s.name != "Timeline")
     fail("", "not an OpenTimelineIO timeline (" +
                  (s.name.empty() ? std::string("no OTIO_SCHEMA") : "schema " + s.name) + ")");
+  if (const Json* name = member(root, "name"); name && name->IsString()) {
+    out_.name.assign(name->GetString(), name->GetStringLength());
+    out_.hasName = true;
+  }
+  if (const Json* meta = member(root, "metadata"); meta && meta->IsObject())
+    if (const Json* ours = member(*meta, "tcspace"); ours && ours->IsObject())
+      if (const Json* drop = member(*ours, "drop_frame"); drop && drop->IsBool()) {
+        out_.hasDropFrame = true;
+        out_.dropFrame = drop->GetBool();
+      }
   int64_t start = defaultStart;
   if (const Json* g = member(root, "global_start_time")) start = frames(*g, "timeline", "start");
   const Json* stack = member(root, "tracks");
@@ -938,8 +964,9 @@ void TimelineReader::checkOverlaps() {
 }  // namespace
 
 bool otioParseTimeline(const std::string& text, const OtioRate& rate, unsigned defaultStart,
-                       bool strict, OtioReadResult& out, std::string& error) {
+                       bool strict, OtioReadResult& out, std::string& error, bool fileRate) {
   out = OtioReadResult{};
+  out.rate = rate;
   error.clear();
   try {
     // Iterative: however deep the text nests, the parse needs no more stack.
@@ -951,7 +978,7 @@ bool otioParseTimeline(const std::string& text, const OtioRate& rate, unsigned d
               " (at byte " + std::to_string(doc.GetErrorOffset()) + ")";
       return false;
     }
-    TimelineReader reader(rate, strict, out);
+    TimelineReader reader(rate, strict, fileRate, out);
     reader.readTimeline(doc, defaultStart);
     return true;
   } catch (const ReadFailure& f) {

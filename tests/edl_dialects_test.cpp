@@ -446,3 +446,56 @@ TEST_F(EdlDialects, PictureAndSoundRollsWithEqualTimesStayTwoEvents) {
 }
 
 }  // namespace
+
+namespace {
+
+// What tcsReadEdlEx hands back of a list's header: the last TITLE: and
+// FCM: lines win; without an FCM: line the options' counting stands, and
+// drop-frame holds only at 30 and 60 fps.
+TEST_F(EdlDialects, ExHandsBackTheTitleTheRateAndTheCounting) {
+  struct Case {
+    const char* header;
+    unsigned fps, optionsDrop;
+    unsigned wantFlags, wantDrop;
+    const char* wantTitle;
+  } cases[] = {
+      {"TITLE: FIRST\nTITLE:   LAST  \nFCM: DROP FRAME\n", 30, 0,
+       TCS_LIST_HAS_TITLE | TCS_LIST_HAS_FCM, 1, "LAST"},
+      {"FCM: DROP FRAME\nFCM: NON-DROP FRAME\n", 30, 1, TCS_LIST_HAS_FCM, 0, ""},
+      {"TITLE: NO FCM\n", 30, 1, TCS_LIST_HAS_TITLE, 1, "NO FCM"},
+      {"TITLE: PAL\nFCM: DROP FRAME\n", 25, 0, TCS_LIST_HAS_TITLE | TCS_LIST_HAS_FCM, 0, "PAL"},
+      {"FCM: DROP FRAME\n", 60, 0, TCS_LIST_HAS_FCM, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const fs::path in = dir_ / "in.edl";
+    writeFile(in, std::string(c.header) +
+                      "\n001  AAA      V     C        00:00:00:00 00:00:01:00 "
+                      "00:00:10:00 00:00:11:00\n");
+    EDLOPTIONS o;
+    std::memset(&o, 0, sizeof o);
+    o.format = TCS_EDL_FORMAT_CMX3600;
+    o.frameRate = c.fps;
+    o.dropFrame = c.optionsDrop;
+    TCSLISTINFO info;
+    std::memset(&info, 0xAB, sizeof info);
+    ErrorCapture errors;
+    ASSERT_EQ(tcsReadEdlEx(space_, in.c_str(), &o, &info), 0u);
+    EXPECT_EQ(info.flags, c.wantFlags);
+    EXPECT_EQ(info.frameRate, c.fps);
+    EXPECT_EQ(info.dropFrame, c.wantDrop);
+    EXPECT_EQ(info.otioRate, 0u);
+    EXPECT_EQ(info.rateNumerator, c.fps);
+    EXPECT_EQ(info.rateDenominator, 1u);
+    EXPECT_STREQ(info.title, c.wantTitle);
+  }
+  // A file it cannot read leaves the info zero.
+  TCSLISTINFO info;
+  std::memset(&info, 0xAB, sizeof info);
+  ErrorCapture errors;
+  EXPECT_NE(tcsReadEdlEx(space_, (dir_ / "missing.edl").c_str(), nullptr, &info), 0u);
+  const TCSLISTINFO zero{};
+  EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -709,3 +710,88 @@ TEST_F(OtioRead, ALongEffectNameIsShortenedWithANote) {
 }
 
 }  // namespace
+
+// ---- What the file says of itself (tcsReadOtioEx) -------------------------------
+
+namespace {
+
+struct InfoCase {
+  const char* name;
+  std::string text;
+  unsigned rate;  // options' TCS_OTIO_RATE_*
+  unsigned flags;
+  unsigned wantFlags, wantFrameRate, wantDrop, wantOtioRate;
+  const char* wantTitle;
+  unsigned wantFrameAt24;  // a frame that x covers when counted right
+};
+
+std::string withMeta(const std::string& tl, const std::string& meta) {
+  return R"({"OTIO_SCHEMA": "Timeline.1", "name": "Reel One", "metadata": )" + meta +
+         tl.substr(tl.find(R"(, "global_start_time")"));
+}
+
+}  // namespace
+
+TEST_F(OtioRead, ExHandsBackTheNameTheDropFlagAndTheRateItCountedAt) {
+  const std::string at24 = timeline({track("V1", "Video", {gap(10), clip("x", 0, 5)})});
+  const std::string at2997 =
+      R"({"OTIO_SCHEMA": "Timeline.1", "name": "df", "metadata": )"
+      R"({"tcspace": {"drop_frame": true}}, "tracks": )" +
+      stack({track("V1", "Video", {clip("x", 0, 5, "", "Clip.2", 30000.0 / 1001)})}) + "}";
+  const InfoCase cases[] = {
+      // The file's own rate with TCS_OTIO_FILE_RATE, whatever the options say.
+      {"file rate", at24, TCS_OTIO_RATE_30, TCS_OTIO_FILE_RATE,
+       TCS_LIST_HAS_TITLE | TCS_LIST_HAS_RATE, 24, 0, TCS_OTIO_RATE_24, "t", 10},
+      // Without it the options' rate counts (24 fps times rescaled to 48).
+      {"options' rate", at24, TCS_OTIO_RATE_CUSTOM, 0, TCS_LIST_HAS_TITLE, 48, 0,
+       TCS_OTIO_RATE_CUSTOM, "t", 20},
+      {"drop flag of ours", at2997, TCS_OTIO_RATE_30, TCS_OTIO_FILE_RATE,
+       TCS_LIST_HAS_TITLE | TCS_LIST_HAS_FCM | TCS_LIST_HAS_RATE, 30, 1, TCS_OTIO_RATE_29_97_DF,
+       "df", 0},
+      {"metadata without a name", withMeta(at24, R"({"tcspace": {"drop_frame": false}})"),
+       TCS_OTIO_RATE_24, 0, TCS_LIST_HAS_TITLE | TCS_LIST_HAS_FCM, 24, 0, TCS_OTIO_RATE_24,
+       "Reel One", 10},
+  };
+  for (const InfoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tcsClose(space);
+    space = tcsOpen(nullptr, nullptr, nullptr);
+    dir.Write("in.otio", c.text);
+    TCSOTIOOPTIONS o = options(c.rate);
+    if (c.rate == TCS_OTIO_RATE_CUSTOM) o.rateNumerator = 48, o.rateDenominator = 1;
+    o.flags = c.flags;
+    TCSLISTINFO info;
+    std::memset(&info, 0xAB, sizeof info);
+    ErrorCapture errors;
+    ASSERT_EQ(tcsReadOtioEx(space, path().c_str(), &o, &info), 0u);
+    EXPECT_TRUE(errors.Lines().empty());
+    EXPECT_EQ(info.flags, c.wantFlags);
+    EXPECT_EQ(info.frameRate, c.wantFrameRate);
+    EXPECT_EQ(info.dropFrame, c.wantDrop);
+    EXPECT_EQ(info.otioRate, c.wantOtioRate);
+    EXPECT_STREQ(info.title, c.wantTitle);
+    EXPECT_EQ(playsAt(space, 0, c.wantFrameAt24).substr(0, 12), "src 0 name x");
+    for (unsigned char b : info.reserved) EXPECT_EQ(b, 0);
+  }
+}
+
+TEST_F(OtioRead, ExLeavesTheInfoZeroOnAFailedRead) {
+  dir.Write("in.otio", "not json");
+  TCSOTIOOPTIONS o = at24(TCS_OTIO_FILE_RATE);
+  TCSLISTINFO info;
+  std::memset(&info, 0xAB, sizeof info);
+  ErrorCapture errors;
+  EXPECT_EQ(tcsReadOtioEx(space, path().c_str(), &o, &info), TCSERR_BAD_PARAMETER);
+  const TCSLISTINFO zero{};
+  EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0);
+  // A rate no timecode counts in is refused naming the time.
+  dir.Write("in.otio", R"({"OTIO_SCHEMA": "Timeline.1", "tracks": )" +
+                           stack({track("V1", "Video", {clip("x", 0, 5, "", "Clip.2", 23.5)})}) +
+                           "}");
+  ErrorCapture more;
+  EXPECT_EQ(tcsReadOtioEx(space, path().c_str(), &o, &info), TCSERR_BAD_PARAMETER);
+  ASSERT_EQ(more.Lines().size(), 1u);
+  EXPECT_NE(more.Lines()[0].find("V1 item 1 start time: has rate 23.5, which is no frame rate"),
+            std::string::npos)
+      << more.Lines()[0];
+}

@@ -199,6 +199,40 @@ class InputTest(TempDirTest):
                 self.assertIn("pipe.edl: not a regular file (to read a pipe or a device, give -",
                               r.stderr)
 
+    def test_the_reader_hands_back_title_rate_and_counting_of_an_otio_file(self):
+        otio = self.path("pal.otio")
+        r = run("convert", "small.edl", otio, "--fps", "25")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        doc = json.loads(run("show", "--json", otio).stdout)
+        self.assertEqual((doc["title"], doc["fps"], doc["dropFrame"]), ("SMALL", 25, False))
+        self.assertEqual(doc["clips"][0]["recordIn"], "01:00:00:00")
+        df = self.path("df.edl")
+        with open(df, "w") as f:
+            f.write("TITLE: DF\nFCM: DROP FRAME\n\n001  AAA      V     C        "
+                    "00:00:00;00 00:00:01;00 01:00:00;00 01:00:01;00\n")
+        for fps, drop in (("29.97", True), ("30", True)):
+            r = run("convert", df, otio, "--fps", fps)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            doc = json.loads(run("show", "--json", otio).stdout)
+            self.assertEqual((doc["fps"], doc["dropFrame"]), (29.97, drop))
+            self.assertEqual(doc["clips"][0]["recordIn"], "01:00:00;00")
+        # --fps still decides: the file's times are counted at it.
+        doc = json.loads(run("show", "--json", "--fps", "59.94", otio).stdout)
+        self.assertEqual(doc["fps"], 59.94)
+
+    def test_deeply_nested_metadata_is_read_once_without_a_crash(self):
+        deep = self.path("deep.otio")
+        n = 300000
+        with open(deep, "w") as f:
+            f.write('{"OTIO_SCHEMA": "Timeline.1", "name": "deep", "metadata": {"x": ' +
+                    "[" * n + "]" * n +
+                    '}, "tracks": {"OTIO_SCHEMA": "Stack.1", "children": []}}')
+        for args in (["show", deep], ["convert", deep, self.path("x.edl")]):
+            with self.subTest(args=args[0]):
+                r = run(*args, timeout=60)
+                self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("TITLE: deep", run("show", deep).stdout)
+
     def test_scratch_folders_of_ended_runs_are_removed(self):
         scratch = self.path("tmp")
         os.mkdir(scratch)

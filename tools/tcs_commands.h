@@ -15,7 +15,7 @@ struct ShowRequest {
   std::string file;
   bool json = false;
   bool strict = false;  // the reader's notes are errors
-  std::string fps = "30";
+  std::string fps;      // --fps; empty: 30, or an .otio file's own rate
 };
 int runShow(const ShowRequest& req, std::ostream& out);
 // The number of the list's events among `events`: rows of one event (the
@@ -35,7 +35,7 @@ struct AtRequest {
   std::string find = "exact";
   bool json = false;
   bool strict = false;
-  std::string fps = "30";
+  std::string fps;  // --fps; empty: 30, or an .otio file's own rate
 };
 int runAt(const AtRequest& req, std::ostream& out);
 
@@ -46,7 +46,7 @@ struct EditRequest {
   EditCommand command;  // the edit on the command line
   std::string script;   // or a file of edit lines
   std::string channels;
-  std::string fps = "30";
+  std::string fps;  // --fps; empty: 30, or an .otio file's own rate
   bool dryRun = false, json = false, force = false, strict = false;
   unsigned reelWidth = 8;       // reel columns of the written list: 8, 32 or 128
   bool reelWidthGiven = false;  // --reel-width was given
@@ -60,7 +60,7 @@ struct RecordRequest {
   std::string to;  // --to: the output's format, "edl" or "otio"
   unsigned command = 0;
   std::string flags, in, out, position, masks, query, subCode, text;
-  std::string fps = "30";
+  std::string fps;  // --fps; empty: 30, or an .otio file's own rate
   bool force = false, strict = false;
 };
 int runRecord(const RecordRequest& req, std::ostream& out);
@@ -68,7 +68,7 @@ int runRecord(const RecordRequest& req, std::ostream& out);
 // ---- render ----
 struct RenderRequest {
   std::string file, output, from, to;
-  std::string fps = "30";
+  std::string fps;  // --fps; empty: 30, or an .otio file's own rate
   bool force = false, strict = false;
 };
 int runRender(const RenderRequest& req, std::ostream& out);

@@ -9,8 +9,8 @@
 
 struct ConvertRequest {
   std::string input, output;
-  std::string from, to;  // "edl" or "otio"; empty: as the file's name says
-  std::string fps = "30";
+  std::string from, to;         // "edl" or "otio"; empty: as the file's name says
+  std::string fps;              // --fps; empty: 30, or an .otio file's own rate
   unsigned reelWidth = 8;       // 8, 32 or 128
   bool reelWidthGiven = false;  // --reel-width was given
   bool perTrack = false;        // one list per video channel: NAME.V1.edl, ...

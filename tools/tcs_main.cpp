@@ -30,10 +30,8 @@ struct Command {
 
 void addFps(CLI::App* cmd, std::string& fps) {
   cmd->add_option("--fps", fps,
-                  std::string("frame rate of the list (CMX 3600 does not say; an .otio file's "
-                              "times are read and written at it): ") +
-                      kFrameRateHelp)
-      ->capture_default_str();
+                  std::string("frame rate of the list: ") + kFrameRateHelp +
+                      " (default: 30 for an EDL, which does not say; an .otio file's own rate)");
 }
 
 constexpr const char* kListHelp =

@@ -1,7 +1,5 @@
 #include "tcs_reading.h"
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -22,22 +20,6 @@ constexpr std::string_view kNoteMark = ": note: ";
 bool isNote(const std::string& report) {
   return report.compare(0, kLibraryPrefix.size(), kLibraryPrefix) == 0 &&
          report.find(kNoteMark) != std::string::npos;
-}
-
-std::string_view trimmed(std::string_view s) {
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const size_t last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
-}
-
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-std::string wholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -142,61 +124,4 @@ void noteUpperVideoTracks(const CTimeCodeSpace* space, const std::string& path, 
       return;
     }
   }
-}
-
-ListHeader readListHeader(const std::string& path, unsigned fps) {
-  const std::string text = wholeFile(path);
-  ListHeader h;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    // One pass over the bytes (find_first_of calls a look-up per byte).
-    const auto stop =
-        std::find_if(rest.begin(), rest.end(), [](char c) { return c == '\r' || c == '\n'; });
-    const size_t end =
-        stop == rest.end() ? std::string_view::npos : static_cast<size_t>(stop - rest.begin());
-    const std::string_view line = trimmed(rest.substr(0, end));
-    if (startsWith(line, "TITLE:")) {
-      h.title = std::string(trimmed(line.substr(6)));
-    } else if (startsWith(line, "FCM:")) {
-      const std::string_view mode = trimmed(line.substr(4));
-      const bool drop = mode == "DROP FRAME" || mode == "DROP" || mode == "DF";
-      h.hasFcm = true;
-      h.dropFrame = drop && edlUsesDropFrame(fps, true);
-    }
-    if (end == std::string_view::npos) break;
-    rest.remove_prefix(end + 1);
-  }
-  return h;
-}
-
-namespace {
-
-// The member `key` of an object, or null.
-const rapidjson::Value* member(const rapidjson::Value& v, const char* key) {
-  if (!v.IsObject()) return nullptr;
-  for (const auto& m : v.GetObject())
-    if (m.name.GetStringLength() == std::strlen(key) && std::strcmp(m.name.GetString(), key) == 0)
-      return &m.value;
-  return nullptr;
-}
-
-}  // namespace
-
-ListHeader readOtioHeader(const std::string& path, unsigned fps) {
-  const std::string text = wholeFile(path);
-  rapidjson::Document doc;
-  // Iterative: however deep the file nests, the parse needs no more stack.
-  doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
-  ListHeader h;
-  if (doc.HasParseError() || !doc.IsObject()) return h;
-  const rapidjson::Value* name = member(doc, "name");
-  if (name && name->IsString()) h.title.assign(name->GetString(), name->GetStringLength());
-  const rapidjson::Value* meta = member(doc, "metadata");
-  const rapidjson::Value* ours = meta ? member(*meta, "tcspace") : nullptr;
-  const rapidjson::Value* drop = ours ? member(*ours, "drop_frame") : nullptr;
-  if (drop && drop->IsBool()) {
-    h.hasFcm = true;
-    h.dropFrame = drop->GetBool() && edlUsesDropFrame(fps, true);
-  }
-  return h;
 }

@@ -25,16 +25,4 @@ void printReaderNotes(std::ostream& err, const std::vector<std::string>& notes, 
 // clips on V2-V4, which some readers skip, pointing at the per-track lists.
 void noteUpperVideoTracks(const CTimeCodeSpace* space, const std::string& path, std::ostream& err);
 
-// The title and the frame count mode of a list, as its TITLE: and FCM:
-// lines give them (the last FCM: line wins). Lines may end in LF, CRLF or CR.
-struct ListHeader {
-  std::string title;
-  bool hasFcm = false;  // the list has an FCM: line
-  bool dropFrame = false;
-};
-ListHeader readListHeader(const std::string& path, unsigned fps);
-// The same of an .otio file the library has read: the timeline's name, and
-// the drop-frame flag this library writes in its metadata.
-ListHeader readOtioHeader(const std::string& path, unsigned fps);
-
 #endif  // TCSPACE_TOOLS_TCS_READING_H

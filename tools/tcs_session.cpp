@@ -203,12 +203,28 @@ constexpr Rate kRates[] = {
 }  // namespace
 
 TimecodeMode timecodeMode(const std::string& fps) {
+  if (fps.empty()) {
+    TimecodeMode mode;
+    mode.rateGiven = false;
+    return mode;
+  }
   for (const Rate& r : kRates)
     if (fps == r.name) return TimecodeMode{r.frames, r.dropFrame, r.name};
   usageError("--fps '" + fps + "': use " + kFrameRateHelp);
 }
 
+TimecodeMode modeOfOtioRate(const TCSLISTINFO& info) {
+  for (const Rate& r : kRates)
+    if (r.otioRate == info.otioRate ||
+        (r.otioRate == TCS_OTIO_RATE_29_97_DF && info.otioRate == TCS_OTIO_RATE_29_97))
+      return TimecodeMode{r.frames, info.dropFrame != 0, r.name, false};
+  // A rate the option does not name: its whole frames per second.
+  return TimecodeMode{info.frameRate, false, std::to_string(info.frameRate), false};
+}
+
 unsigned otioRateOf(const TimecodeMode& mode) {
+  // A list at 30 fps that counts drop-frame runs at 29.97.
+  if (mode.dropFrame && mode.fps == 30) return TCS_OTIO_RATE_29_97_DF;
   for (const Rate& r : kRates)
     if (mode.rate == r.name)
       return r.otioRate == TCS_OTIO_RATE_29_97_DF && !mode.dropFrame ? TCS_OTIO_RATE_29_97
@@ -395,15 +411,19 @@ void Session::loadOtio(const InputFile& input, bool strict) {
 
 unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat format,
                       TimecodeMode& mode, std::string& title, bool strict) {
-  ListHeader header;
+  // The reader hands back what it read of the list's header: the file is
+  // read once.
+  TCSLISTINFO info;
   if (format == ListFormat::Otio) {
     // Read without TCS_OTIO_STRICT: every note is reported, and a strict
-    // caller then refuses, as for an EDL.
+    // caller then refuses, as for an EDL. Without --fps the file's own
+    // rate counts.
     TCSOTIOOPTIONS options{};
     options.rate = otioRateOf(mode);
-    const unsigned r = tcsReadOtio(space, path.c_str(), &options);
+    if (!mode.rateGiven) options.flags |= TCS_OTIO_FILE_RATE;
+    const unsigned r = tcsReadOtioEx(space, path.c_str(), &options, &info);
     if (r != 0) return r;
-    header = readOtioHeader(path, mode.fps);
+    if (info.flags & TCS_LIST_HAS_RATE) mode = modeOfOtioRate(info);
   } else {
     EDLOPTIONS options;
     std::memset(&options, 0, sizeof options);
@@ -412,13 +432,13 @@ unsigned readListInto(CTimeCodeSpace* space, const std::string& path, ListFormat
     options.dropFrame = mode.dropFrame ? 1 : 0;
     // Strict: a line the reader cannot read refuses the list, naming the line.
     if (strict) options.optionWord = TCS_EDL_STRICT;
-    const unsigned r = tcsReadEdl(space, path.c_str(), &options);
+    const unsigned r = tcsReadEdlEx(space, path.c_str(), &options, &info);
     if (r != 0) return r;
-    header = readListHeader(path, mode.fps);
   }
-  title = header.title;
-  // Without an FCM: line the rate's own counting stands (29.97 drop-frame).
-  if (header.hasFcm) mode.dropFrame = header.dropFrame;
+  title = info.title;
+  // Without an FCM: line (or the flag of an .otio file of ours) the rate's
+  // own counting stands (29.97 drop-frame).
+  mode.dropFrame = info.dropFrame != 0;
   return 0;
 }
 

@@ -61,6 +61,7 @@ struct TimecodeMode {
   unsigned fps = 30;
   bool dropFrame = false;
   std::string rate = "30";
+  bool rateGiven = true;  // false: no --fps, so an .otio file's own rate stands
   // "30 fps", "29.97 fps drop-frame"
   std::string describe() const;
 };
@@ -232,10 +233,13 @@ class Session {
 };
 
 // The command's frame rate option: 23.976, 24, 25, 29.97 (drop-frame 30),
-// 30, 50, 59.94 or 60; a usage error for anything else.
+// 30, 50, 59.94 or 60 (empty: 30, not given); a usage error for anything
+// else.
 TimecodeMode timecodeMode(const std::string& fps);
 // The rates timecodeMode takes, for the help text.
 extern const char* const kFrameRateHelp;
+// The mode of the rate an .otio file was read at.
+TimecodeMode modeOfOtioRate(const TCSLISTINFO& info);
 // The TCS_OTIO_RATE_* of a mode (29.97 with or without drop-frame).
 unsigned otioRateOf(const TimecodeMode& mode);
 

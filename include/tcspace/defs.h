@@ -326,6 +326,7 @@ TCS_STATIC_ASSERT(offsetof(EDLOPTIONS, optionWord) == 4288, "EDLOPTIONS.optionWo
 /** Bits of TCSOTIOOPTIONS.flags. */
 #define TCS_OTIO_STRICT 0x1u         /**< reading: a note (item skipped, effect ignored) fails */
 #define TCS_OTIO_START_AT_FIRST 0x2u /**< writing: the track starts at the earliest clip */
+#define TCS_OTIO_FILE_RATE 0x4u /**< reading: count at the file's own rate (its first time's) */
 
 /** Options of tcsWriteOtio and tcsReadOtio (512 bytes). A null options
  *  pointer means: 30 fps, start frame 0, every channel, name "TCSPACE". */
@@ -352,6 +353,35 @@ TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, audioMask) == 24, "TCSOTIOOPTIONS.aud
 TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, thirdMask) == 28, "TCSOTIOOPTIONS.thirdMask");
 TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, name) == 32, "TCSOTIOOPTIONS.name");
 TCS_STATIC_ASSERT(offsetof(TCSOTIOOPTIONS, reserved) == 288, "TCSOTIOOPTIONS.reserved");
+
+/* ---- What a reader read of a list (TCSLISTINFO) --------------------------- */
+
+/** Bits of TCSLISTINFO.flags: what the file itself said. */
+#define TCS_LIST_HAS_TITLE 0x1u /**< a TITLE: line, or the timeline's name */
+#define TCS_LIST_HAS_FCM 0x2u   /**< an FCM: line, or the drop-frame flag tcsWriteOtio writes */
+#define TCS_LIST_HAS_RATE 0x4u  /**< .otio: the rate came from the file (TCS_OTIO_FILE_RATE) */
+
+/** What tcsReadEdlEx and tcsReadOtioEx read of a list beyond its clips, so
+ *  that a caller need not read the file again (4352 bytes). (Extension.) */
+typedef struct TCSLISTINFO {
+  uint32_t flags;              /**< TCS_LIST_HAS_* */
+  uint32_t frameRate;          /**< nominal frames per second of the timecode (30 for 29.97) */
+  uint32_t dropFrame;          /**< nonzero: the list counts drop-frame timecode */
+  uint32_t otioRate;           /**< the TCS_OTIO_RATE_* the times were read at (EDL: 0) */
+  uint32_t rateNumerator;      /**< that rate: frames per ... (EDL: frameRate) */
+  uint32_t rateDenominator;    /**< ... this many seconds (EDL: 1) */
+  char title[4096];            /**< the title or timeline name, cut to 4095 bytes; "" for none */
+  unsigned char reserved[232]; /**< zero */
+} TCSLISTINFO;
+
+TCS_STATIC_ASSERT(sizeof(TCSLISTINFO) == 4352, "TCSLISTINFO is 4352 bytes");
+TCS_STATIC_ASSERT(offsetof(TCSLISTINFO, frameRate) == 4, "TCSLISTINFO.frameRate");
+TCS_STATIC_ASSERT(offsetof(TCSLISTINFO, dropFrame) == 8, "TCSLISTINFO.dropFrame");
+TCS_STATIC_ASSERT(offsetof(TCSLISTINFO, otioRate) == 12, "TCSLISTINFO.otioRate");
+TCS_STATIC_ASSERT(offsetof(TCSLISTINFO, rateNumerator) == 16, "TCSLISTINFO.rateNumerator");
+TCS_STATIC_ASSERT(offsetof(TCSLISTINFO, rateDenominator) == 20, "TCSLISTINFO.rateDenominator");
+TCS_STATIC_ASSERT(offsetof(TCSLISTINFO, title) == 24, "TCSLISTINFO.title");
+TCS_STATIC_ASSERT(offsetof(TCSLISTINFO, reserved) == 4120, "TCSLISTINFO.reserved");
 
 /* ---- Platform objects that hosts can see ---------------------------------- */
 

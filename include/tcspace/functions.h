@@ -313,6 +313,14 @@ TCS_API unsigned _tcsGetEdlLine(CTimeCodeSpace* space, QCLIP* line, void* ignore
  *  skips and every event it changes or drops is reported as a warning
  *  "TCSpace: PATH:LINE: note: text", and the result stays 0. (Extension.) */
 TCS_API unsigned tcsReadEdl(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options);
+/** tcsReadEdl that also fills `info` (when not null) with what the list
+ *  says of itself: its title (the last TITLE: line), the rate it was read
+ *  at (the options' frameRate, 0 = 30) and whether its timecode counts
+ *  drop-frame (the last FCM: line, else the options' dropFrame; only at 30
+ *  and 60 fps). `info` is zeroed first and filled only when the result is
+ *  0. (Extension.) */
+TCS_API unsigned tcsReadEdlEx(CTimeCodeSpace* space, const char* path, const EDLOPTIONS* options,
+                              TCSLISTINFO* info);
 
 /* ---- OpenTimelineIO ------------------------------------------------------- */
 
@@ -381,6 +389,16 @@ TCS_API unsigned tcsWriteOtio(CTimeCodeSpace* space, const char* path,
  *  platform's error code (errno). (Extension.) */
 TCS_API unsigned tcsReadOtio(CTimeCodeSpace* space, const char* path,
                              const TCSOTIOOPTIONS* options);
+/** tcsReadOtio that also fills `info` (when not null) with what the file
+ *  says of itself: the timeline's name, the drop-frame flag of the
+ *  metadata tcsWriteOtio writes (else that of the options' rate), and the
+ *  rate its times were read at: with TCS_OTIO_FILE_RATE in the options'
+ *  flags, the rate of the file's first time (a preset within a rounding,
+ *  else a whole rate; a file with another rate is refused), which every
+ *  other time is rescaled to; else the options' rate. `info` is zeroed
+ *  first and filled only when the result is 0. (Extension.) */
+TCS_API unsigned tcsReadOtioEx(CTimeCodeSpace* space, const char* path,
+                               const TCSOTIOOPTIONS* options, TCSLISTINFO* info);
 
 /* ---- Error output ---------------------------------------------------------- */
 
