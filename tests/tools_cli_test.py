@@ -244,6 +244,53 @@ class InputTest(TempDirTest):
         self.assertEqual(os.listdir(scratch), [f"tcs-{os.getpid()}-abcdef"])
 
 
+class MessageTest(TempDirTest):
+    def test_a_frame_count_past_the_rate_names_the_rate_and_the_option(self):
+        r = run("show", "sixty.edl")
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("sixty.edl:3: frame count past the frame rate in timecode '01:00:03:58' "
+                      "(read at 30 fps; give --fps 60 if the list runs at 60 fps)", r.stderr)
+        self.assertEqual(run("show", "--fps", "60", "sixty.edl").returncode, 0)
+
+    def test_a_timecode_in_the_other_counting_is_a_note_and_read_in_the_lists(self):
+        # (list, timecode given, the same in the list's counting)
+        for edl, given, own in (("small.edl", "01:00:05;00", "01:00:05:00"),
+                                ("drop.edl", "01:00:30:00", "01:00:30;00")):
+            with self.subTest(given=given):
+                r = run("at", "--json", edl, given)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn(f"tcs: note: timecode '{given}' is written", r.stderr)
+                self.assertIn(f"but the list counts", r.stderr)
+                self.assertIn(f"read as {own}", r.stderr)
+                same = run("at", "--json", edl, own)
+                self.assertEqual(same.stderr, "")
+                self.assertEqual(json.loads(r.stdout), json.loads(same.stdout))
+        self.assertEqual(run("at", "-q", "small.edl", "01:00:05;00").stderr, "")
+
+    def test_out_of_memory_is_said_in_words_before_its_code(self):
+        if os.environ.get("TCS_TOOL_SANITIZED"):
+            self.skipTest("a sanitized tool needs more address space than the limit")
+        import resource
+        big = self.path("big.edl")
+        with open(big, "w") as f:
+            f.write("TITLE: BIG\n" + "* a comment line that the reader keeps going\n" * 1500000)
+
+        def limit():
+            resource.setrlimit(resource.RLIMIT_AS, (160 << 20, 160 << 20))
+        r = subprocess.run([TCS, "show", big], capture_output=True, text=True, preexec_fn=limit)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("big.edl: out of memory (TCSERR_OUT_OF_MEMORY, 0xA808F020)", r.stderr)
+        self.assertNotIn("TCSpace(", r.stderr)
+
+    def test_a_failed_write_names_the_output_and_the_systems_reason(self):
+        for out in ("no/such/out.edl", "no/such/out.otio"):
+            with self.subTest(out=out):
+                r = run("convert", "small.edl", self.path(out))
+                self.assertEqual(r.returncode, 2)
+                self.assertEqual(r.stderr, "tcs: " + self.path(out) +
+                                 ": cannot write: No such file or directory\n")
+
+
 def run_on_terminal(*args, env=None):
     """Runs tcs with standard error on a terminal; returns (code, stderr)."""
     import pty

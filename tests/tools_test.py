@@ -207,8 +207,10 @@ class RecordTest(TempDirTest):
         out = self.path("out.edl")
         r = run("record", "small.edl", "-o", out, "--command", "9", "--in", "0", "--out", "10")
         self.assertEqual(r.returncode, 2)
-        self.assertIn("result     0xA8087013 (TCSERR_BAD_PARAMETER)", r.stdout)
-        self.assertIn("record: the library refused it: TCSERR_BAD_PARAMETER", r.stderr)
+        # Codes stand after their names.
+        self.assertIn("result     TCSERR_BAD_PARAMETER (0xA8087013)", r.stdout)
+        self.assertIn("record: the library refused it: the fields the command needs are missing "
+                      "or invalid (TCSERR_BAD_PARAMETER, 0xA8087013); check --flags", r.stderr)
         self.assertFalse(os.path.exists(out))
 
 

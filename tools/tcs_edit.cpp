@@ -176,38 +176,15 @@ std::string hex(unsigned v) {
   return buf;
 }
 
-// The library's result codes by name, with what they mean.
-struct ResultName {
-  unsigned code;
-  const char* name;
-  const char* meaning;
-};
-constexpr ResultName kResults[] = {
-    {TCS_NOT_FOUND, "TCS_NOT_FOUND", "no clip where the search looked"},
-    {TCSERR_INVALID_HANDLE, "TCSERR_INVALID_HANDLE", "no space or no command record"},
-    {TCSERR_INVALID_PARAM, "TCSERR_INVALID_PARAM", "no space or record"},
-    {TCSERR_NO_CURRENT_CLIP, "TCSERR_NO_CURRENT_CLIP", "the space holds no current clip"},
-    {TCSERR_NO_ADD_CALLBACK, "TCSERR_NO_ADD_CALLBACK", "a clip insert needs an add notification"},
-    {TCSERR_BAD_RANGE, "TCSERR_BAD_RANGE", "the stretch is empty, reversed or too long"},
-    {TCSERR_ADD_REFUSED, "TCSERR_ADD_REFUSED", "the add notification refused a clip"},
-    {TCSERR_BAD_MODE_RECORD, "TCSERR_BAD_MODE_RECORD", "the record lacks its magic"},
-    {TCSERR_BAD_PARAMETER, "TCSERR_BAD_PARAMETER",
-     "the fields the command needs are missing or invalid (check --flags)"}};
-
-const ResultName* resultName(unsigned code) {
-  for (const ResultName& r : kResults)
-    if (r.code == code) return &r;
-  return nullptr;
-}
-
 void printRecord(std::ostream& out, const TCSMODE& m, unsigned result, const TimecodeMode& mode) {
   auto frame = [&](unsigned v) {
     return v == 0xFFFFFFFFu ? hex(v) : std::to_string(v) + " (" + formatTimecode(v, mode) + ")";
   };
   const std::string flags = flagNames(m.modeFlags);
   const ResultName* named = resultName(result);
-  out << "result     " << hex(result) << (named ? std::string(" (") + named->name + ")" : "")
-      << "\n"
+  // A code stands after its name.
+  out << "result     "
+      << (named ? std::string(named->name) + " (" + hex(result) + ")" : hex(result)) << "\n"
       << "magic      " << hex(m.magic) << "\n"
       << "size       " << m.size << "\n"
       << "command    " << m.command << "\n"
@@ -257,12 +234,9 @@ int runRecord(const RecordRequest& req, std::ostream& stdOut) {
   printRecord(out, record, result, mode);
   // The library's report only repeats the code; the tool names it.
   const std::vector<std::string> reports = session.takeReports();
-  if (!reports.empty()) {
-    const ResultName* named = resultName(result);
-    inputError("record: the library refused it: " +
-               (named ? std::string(named->name) + " (" + hex(result) + "), " + named->meaning
-                      : reports.front()));
-  }
+  if (!reports.empty())
+    inputError("record: the library refused it: " + describeResult(result) +
+               (resultName(result) && resultName(result)->hint ? resultName(result)->hint : ""));
   if (!req.output.empty()) {
     session.writeList(req.output, format);
     printWrote(out, req.output);

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <iostream>
+#include <new>
 
 #include "tcs_commands.h"
 #include "tcs_console.h"
@@ -234,6 +235,9 @@ int main(int argc, char** argv) {
   } catch (const ToolError& e) {
     std::cerr << "tcs: " << e.message << "\n";
     return e.code;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "tcs: out of memory\n";
+    return kExitBadInput;
   }
   return kExitUsage;
 }

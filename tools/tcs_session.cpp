@@ -28,6 +28,45 @@ void refusal(std::string message) {
   throw ToolError{kExitRefused, "refused: " + std::move(message)};
 }
 
+namespace {
+
+constexpr ResultName kResults[] = {
+    {TCS_NOT_FOUND, "TCS_NOT_FOUND", "no clip where the search looked", nullptr},
+    {TCSERR_INVALID_HANDLE, "TCSERR_INVALID_HANDLE", "no space or no command record", nullptr},
+    {TCSERR_INVALID_PARAM, "TCSERR_INVALID_PARAM", "no space or record", nullptr},
+    {TCSERR_NO_CURRENT_CLIP, "TCSERR_NO_CURRENT_CLIP", "the space holds no current clip", nullptr},
+    {TCSERR_NO_ADD_CALLBACK, "TCSERR_NO_ADD_CALLBACK", "a clip insert needs an add notification",
+     nullptr},
+    {TCSERR_BAD_RANGE, "TCSERR_BAD_RANGE", "the stretch is empty, reversed or too long",
+     "; check --in and --out"},
+    {TCSERR_ADD_REFUSED, "TCSERR_ADD_REFUSED", "the add notification refused a clip", nullptr},
+    {TCSERR_BAD_MODE_RECORD, "TCSERR_BAD_MODE_RECORD", "the record lacks its magic", nullptr},
+    {TCSERR_BAD_PARAMETER, "TCSERR_BAD_PARAMETER",
+     "the fields the command needs are missing or invalid", "; check --flags"},
+    {CLSERR_INVALID_HANDLE, "CLSERR_INVALID_HANDLE", "no space for the notification", nullptr},
+    {TCSERR_OUT_OF_MEMORY, "TCSERR_OUT_OF_MEMORY", "out of memory", nullptr},
+};
+
+std::string hexCode(unsigned code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", code);
+  return text;
+}
+
+}  // namespace
+
+const ResultName* resultName(unsigned code) {
+  for (const ResultName& r : kResults)
+    if (r.code == code) return &r;
+  return nullptr;
+}
+
+std::string describeResult(unsigned code) {
+  const ResultName* named = resultName(code);
+  if (!named) return "error " + hexCode(code);
+  return std::string(named->meaning) + " (" + named->name + ", " + hexCode(code) + ")";
+}
+
 // ---- Channels ---------------------------------------------------------------
 
 std::string channelName(unsigned index) {
@@ -166,8 +205,24 @@ unsigned parseFrameUnlimited(std::string_view text, const TimecodeMode& mode,
     if (text.size() > 9) usageError(shown + ": frame number too large");
     return static_cast<unsigned>(std::stoul(std::string(text)));
   }
+  // A timecode written in the other counting is read in the list's, with a
+  // note: "01:00:20;00" on a non-drop list is 01:00:20:00, not 3.6 s
+  // earlier.
+  std::string own(text);
+  const bool semicolon = own.find(';') != std::string::npos;
+  const bool listDrops = edlUsesDropFrame(mode.fps, mode.dropFrame);
+  if (semicolon != listDrops && own.find_first_of(":;") != std::string::npos) {
+    if (listDrops)
+      own[own.find_last_of(':')] = ';';  // HH:MM:SS;FF
+    else
+      for (char& c : own)
+        if (c == ';') c = ':';
+    printNote("tcs: note: " + shown + " is written " +
+              (semicolon ? "drop-frame (;)" : "non-drop (:)") + " but the list counts " +
+              mode.describe() + ": read as " + own);
+  }
   unsigned frames = 0;
-  const EdlTimecodeError e = edlTimecodeToFrames(text, mode.fps, mode.dropFrame, frames);
+  const EdlTimecodeError e = edlTimecodeToFrames(own, mode.fps, mode.dropFrame, frames);
   if (e != EdlTimecodeError::None)
     usageError(shown + ": " + edlTimecodeErrorText(e) +
                " (use HH:MM:SS:FF, HH:MM:SS;FF or a frame number)");
@@ -336,6 +391,17 @@ std::string withoutLibraryPrefix(const std::string& report) {
   return report.compare(0, kPrefix.size(), kPrefix) == 0 ? report.substr(kPrefix.size()) : report;
 }
 
+// A report that is only a code ("TCSpace(0xA808F020)") in words, the
+// code after its name.
+std::string namedCodes(const std::string& report) {
+  unsigned code = 0;
+  int used = 0;
+  if (std::sscanf(report.c_str(), "TCSpace(0x%X)%n", &code, &used) == 1 &&
+      static_cast<size_t>(used) == report.size())
+    return describeResult(code);
+  return report;
+}
+
 }  // namespace
 
 Session::Session(TimecodeMode mode) : mode_(mode) {
@@ -353,7 +419,7 @@ void Session::throwReports(std::string_view context) {
   std::string message;
   for (const std::string& r : reports_) {
     if (!message.empty()) message += "\ntcs: ";
-    message += withoutLibraryPrefix(r);
+    message += namedCodes(withoutLibraryPrefix(r));
   }
   reports_.clear();
   if (!context.empty() && message.find(context) == std::string::npos)
@@ -387,9 +453,32 @@ void Session::load(const std::string& path, bool strict, std::optional<ListForma
     loadEdl(input, strict);
 }
 
+namespace {
+
+// A frame count the rate cannot have says which rate was assumed and the
+// --fps that reads the list.
+std::string withRateHint(std::string report, const TimecodeMode& mode) {
+  constexpr std::string_view kPastRate = "frame count past the frame rate in timecode '";
+  const size_t at = report.find(kPastRate);
+  if (at == std::string::npos) return report;
+  const size_t close = report.find('\'', at + kPastRate.size());
+  if (close == std::string::npos || close < at + kPastRate.size() + 2) return report;
+  const std::string ff = report.substr(close - 2, 2);
+  if (ff.find_first_not_of("0123456789") != std::string::npos) return report;
+  const unsigned frames = static_cast<unsigned>(std::stoul(ff));
+  report += " (read at " + mode.describe();
+  for (const Rate& r : kRates)
+    if (r.frames > frames && r.frames == static_cast<unsigned>(std::atof(r.name)) &&
+        r.frames != mode.fps)
+      return report + "; give --fps " + r.name + " if the list runs at " + r.name + " fps)";
+  return report + "; no rate of --fps counts that many frames a second)";
+}
+
+}  // namespace
+
 void Session::finishRead(const InputFile& input, unsigned result, bool strict) {
   for (std::string& r : reports_) {
-    r = input.shownReport(std::move(r));
+    r = withRateHint(input.shownReport(std::move(r)), mode_);
     // A FIFO or a device is read as standard input, which the tool keeps.
     if (r.size() > 20 && r.compare(r.size() - 20, 20, ": not a regular file") == 0)
       r += " (to read a pipe or a device, give - and send it to standard input)";
@@ -549,11 +638,7 @@ ClipAt clipAt(CTimeCodeSpace* space, unsigned tc, unsigned channel, const std::s
 void Session::setMode(TCSMODE& mode, std::string_view what) {
   const unsigned r = tcsSetMode(space_, &mode);
   throwReports(what);
-  if (r != 0) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", r);
-    inputError(std::string(what) + ": refused by the library (" + code + ")");
-  }
+  if (r != 0) inputError(std::string(what) + ": refused by the library: " + describeResult(r));
 }
 
 namespace {

@@ -28,6 +28,20 @@ struct ToolError {
   std::string message;
 };
 
+// The library's result codes by name, with what they mean and, where the
+// command line can help, how.
+struct ResultName {
+  unsigned code;
+  const char* name;
+  const char* meaning;
+  const char* hint;  // "; check --flags", or null
+};
+const ResultName* resultName(unsigned code);
+// "the stretch is empty, reversed or too long (TCSERR_BAD_RANGE, 0xA808F013)":
+// the meaning, then the name, then the code; "error 0x..." for a code of
+// no name.
+std::string describeResult(unsigned code);
+
 [[noreturn]] void usageError(std::string message);
 [[noreturn]] void inputError(std::string message);
 [[noreturn]] void refusal(std::string message);
