@@ -34,6 +34,11 @@ if(TARGET tcs)
   endif()
   set_target_properties(tcs PROPERTIES INSTALL_RPATH "${TCS_TOOL_RPATH}")
   install(TARGETS tcs RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  install(FILES ${PROJECT_BINARY_DIR}/tools/tcs.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT runtime)
+  install(FILES ${PROJECT_BINARY_DIR}/tools/tcs.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME tcs
+          COMPONENT runtime)
 endif()
 
 # CMake package. The generated files locate everything relative to their

@@ -6,6 +6,7 @@ special output paths, inputs, messages, help and --quiet.
 """
 import json
 import os
+import shlex
 import shutil
 import stat
 import subprocess
@@ -15,6 +16,7 @@ import unittest
 
 TCS = ""
 DATA = ""
+PROGRAMME_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples")
 
 
 def run(*args, cwd=None, **kw):
@@ -289,6 +291,123 @@ class MessageTest(TempDirTest):
                 self.assertEqual(r.returncode, 2)
                 self.assertEqual(r.stderr, "tcs: " + self.path(out) +
                                  ": cannot write: No such file or directory\n")
+
+
+COMMANDS = ["show", "at", "edit", "record", "render", "convert", "demo", "help"]
+VERBS = ["lift", "extract", "gap", "overwrite", "splice", "trim-in", "trim-out", "roll", "slip",
+         "slide", "move"]
+
+
+def examples_of(text):
+    """The command lines under "Example:" or "Examples:" in a help text."""
+    found, inside = [], False
+    for line in text.splitlines():
+        if line.startswith("Example"):
+            inside = True
+        elif inside and line.startswith("  tcs "):
+            found.append(line.strip())
+        else:
+            inside = False
+    return found
+
+
+class HelpTest(TempDirTest):
+    def test_help_of_the_tool_every_command_and_every_verb(self):
+        r = run("help")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for c in COMMANDS:
+            self.assertIn("  " + c + " ", r.stdout)
+        for c in COMMANDS:
+            with self.subTest(command=c):
+                a, b = run("help", c), run(c, "--help")
+                self.assertEqual((a.returncode, b.returncode), (0, 0), a.stderr + b.stderr)
+                self.assertEqual(a.stdout, b.stdout)
+                self.assertIn("Usage: tcs " + c, a.stdout)
+                self.assertTrue(examples_of(a.stdout), a.stdout)
+        for v in VERBS:
+            with self.subTest(verb=v):
+                forms = [run("help", "edit", v), run("edit", v, "--help"),
+                         run("edit", "small.edl", "-o", "x.edl", v, "--help")]
+                for f in forms:
+                    self.assertEqual(f.returncode, 0, f.stderr)
+                    self.assertEqual(f.stdout, forms[0].stdout)
+                self.assertIn("Usage: tcs edit FILE -o OUT [OPTIONS] " + v + " ", f.stdout)
+                self.assertEqual(len(examples_of(f.stdout)), 1, f.stdout)
+                self.assertIn(v, run("help", "edit").stdout)
+        self.assertEqual(os.listdir(DATA).count("x.edl"), 0)
+
+    def test_every_example_runs(self):
+        shutil.copy(os.path.join(PROGRAMME_DIR, "programme.edl"), self.tmp)
+        self.assertEqual(run("convert", "programme.edl", "programme.otio", cwd=self.tmp).returncode, 0)
+        lines = []
+        for topic in [[c] for c in COMMANDS] + [["edit", v] for v in VERBS]:
+            lines += examples_of(run("help", *topic).stdout)
+        self.assertGreater(len(lines), len(COMMANDS) + len(VERBS))
+        for line in lines:
+            with self.subTest(example=line):
+                r = subprocess.run(line.replace("tcs ", shlex.quote(TCS) + " ", 1), shell=True,
+                                   cwd=self.tmp, capture_output=True, text=True)
+                self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_misspelt_commands_options_and_verbs_get_a_suggestion(self):
+        for args, suggestion in [(["sho", "small.edl"], "did you mean 'show'?"),
+                                 (["conver", "a", "b"], "did you mean 'convert'?"),
+                                 (["--quite", "show", "small.edl"], "did you mean '--quiet'?"),
+                                 (["show", "small.edl", "--jsn"], "did you mean '--json'?"),
+                                 (["edit", "small.edl", "--dryrun", "gap", "0", "1"],
+                                  "did you mean '--dry-run'?"),
+                                 (["at", "small.edl", "0", "--chanel", "V1"],
+                                  "did you mean '--channel'?"),
+                                 (["edit", "small.edl", "--dry-run", "trimin", "0", "1"],
+                                  "did you mean 'trim-in'?"),
+                                 (["help", "edti"], "did you mean 'edit'?"),
+                                 (["help", "edit", "slid"], "did you mean 'slip' or 'slide'?")]:
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(suggestion, r.stderr)
+        # A negative frame count is an argument, not an option.
+        r = run("edit", "small.edl", "--dry-run", "--channels", "V1", "slip", "01:00:05:00", "-12")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = run("edit", "small.edl", "--dry-run", "--script", "-", input="gap 0 1\nsplise 0 1\n")
+        self.assertIn("<stdin>:2: unknown edit 'splise' (did you mean 'splice'?)", r.stderr)
+
+    def test_the_man_page_holds_every_command_option_and_verb(self):
+        page = run("help", "--man").stdout
+        self.assertTrue(page.startswith(".TH TCS 1 "))
+        for c in COMMANDS:
+            self.assertIn('.SS "tcs ' + c, page)
+        for v in VERBS:
+            self.assertIn(".B " + v.replace("-", "\\-") + " ", page)
+        for option in ("json", "dry\\-run", "per\\-track", "quiet", "fps"):
+            self.assertIn("\\-\\-" + option, page)
+        if shutil.which("groff"):
+            r = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=page,
+                               capture_output=True, text=True)
+            self.assertEqual(r.stderr, "")
+
+    def test_bash_completion_completes_commands_options_verbs_and_values(self):
+        if not shutil.which("bash"):
+            self.skipTest("no bash")
+        script = self.path("tcs.bash")
+        with open(script, "w") as f:
+            f.write(run("help", "--bash-completion").stdout)
+
+        def complete(*words):
+            line = " ".join(shlex.quote(w) for w in ("tcs",) + words)
+            r = subprocess.run(["bash", "-c", f"complete() {{ :; }}; . {shlex.quote(script)}; "
+                                f"COMP_WORDS=({line}); COMP_CWORD={len(words)}; _tcs; "
+                                'printf "%s\\n" "${COMPREPLY[@]}"'],
+                               cwd=DATA, capture_output=True, text=True)
+            self.assertEqual(r.stderr, "")
+            return set(r.stdout.split())
+        self.assertEqual(complete("sh"), {"show"})
+        self.assertIn("--json", complete("show", "small.edl", "--js"))
+        self.assertEqual(complete("edit", "small.edl", "trim"), {"trim-in", "trim-out"})
+        self.assertEqual(complete("convert", "--to", ""), {"edl", "otio"})
+        self.assertEqual(complete("show", "--fps", "29"), {"29.97"})
+        self.assertIn("small.edl", complete("show", "sma"))
+        self.assertEqual(complete("help", "edit", "sl"), {"slip", "slide"})
 
 
 def run_on_terminal(*args, env=None):

@@ -21,4 +21,9 @@ case "$loaded" in "$prefix"/*) ;; *) echo "installed tcs loads '$loaded', not th
 cd "$work"
 shown=$("$tool" show "$sample")
 grep -q 'HARBOUR LIGHTS' <<<"$shown" || { echo "tcs show printed: $shown"; exit 1; }
+# The man page and the bash completion, made from the tool's help.
+man_page=$prefix/share/man/man1/tcs.1
+completion=$prefix/share/bash-completion/completions/tcs
+grep -q '^\.TH TCS 1' "$man_page" || { echo "no man page at $man_page"; exit 1; }
+grep -q 'complete .* tcs$' "$completion" || { echo "no bash completion at $completion"; exit 1; }
 echo "installed tcs runs from $prefix"

@@ -14,6 +14,7 @@
 #include "tcs_console.h"
 #include "tcs_convert.h"
 #include "tcs_files.h"
+#include "tcs_help.h"
 
 namespace {
 
@@ -71,6 +72,14 @@ int runEdit(const EditRequest& req, std::ostream& stdOut) {
   std::optional<ChannelMasks> channels;
   if (!req.channels.empty()) channels = parseChannelList(req.channels);
   const std::vector<std::pair<std::string, EditCommand>> edits = editsOf(req);
+
+  // A misspelt verb is named with the one meant, before any reading.
+  std::vector<std::string> verbs;
+  for (const VerbHelp& v : editVerbs()) verbs.push_back(v.name);
+  for (const auto& [where, command] : edits)
+    if (!command.words.empty() && !findVerb(command.words[0]))
+      usageError((where.empty() ? "" : where + ": ") + "unknown edit '" + command.words[0] + "'" +
+                 didYouMean(command.words[0], verbs) + "; 'tcs help edit' lists the edits");
 
   checkReelWidth(req.reelWidth);
   Session session(timecodeMode(req.fps));

@@ -2,13 +2,16 @@
 // show, look up, edit, send a raw mode record, render, convert, and a guided
 // demo. This file only wires the command line to the subcommands.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <new>
+#include <optional>
 
 #include "tcs_commands.h"
 #include "tcs_console.h"
 #include "tcs_convert.h"
+#include "tcs_help.h"
 
 namespace {
 
@@ -21,7 +24,24 @@ struct Options {
   RenderRequest render;
   ConvertRequest convert;
   std::string demoDir;
+  std::vector<std::string> helpTopic;
+  bool helpMan = false, helpCompletion = false;
 };
+
+std::vector<std::string> commandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* c : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(c->get_name());
+  return names;
+}
+
+std::vector<std::string> verbNames() {
+  std::vector<std::string> names;
+  for (const VerbHelp& v : editVerbs()) names.push_back(v.name);
+  return names;
+}
+
+int runHelp(const CLI::App& app, const struct Options& o, std::ostream& out);
 
 // A subcommand and what runs it.
 struct Command {
@@ -118,9 +138,10 @@ Command addEdit(CLI::App& app, Options& o) {
   addStrict(cmd, e.strict);
   addReelWidth(cmd, e.reelWidth);
   addPerTrack(cmd, e.perTrack);
-  cmd->footer(std::string(kEditVerbsHelp) +
+  cmd->footer(editVerbsText() +
               "\nA refused edit (exit 3) says why and writes nothing; so does a script with "
-              "one refused edit.");
+              "one refused edit.\n\n" +
+              commandExamples("edit"));
   // "slip AT -12": a negative frame count is an argument, not an option.
   cmd->allow_extras(false);
   return {cmd, [&o, cmd] {
@@ -201,6 +222,122 @@ Command addDemo(CLI::App& app, Options& o) {
   return {cmd, [&o] { return runDemo(o.demoDir, std::cout); }};
 }
 
+Command addHelp(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand("help", "print the help of the tool, a command or an edit");
+  cmd->add_option("TOPIC", o.helpTopic, "a command, and for edit a verb: 'tcs help edit trim-in'");
+  // What the build makes the man page and the bash completion from.
+  cmd->add_flag("--man", o.helpMan, "print the man page (roff)")->group("");
+  cmd->add_flag("--bash-completion", o.helpCompletion, "print the bash completion script")
+      ->group("");
+  return {cmd, [&o, &app] { return runHelp(app, o, std::cout); }};
+}
+
+// Adds the examples of each command to its help.
+void addExamples(CLI::App& app) {
+  for (CLI::App* cmd : app.get_subcommands([](CLI::App*) { return true; }))
+    if (cmd->get_name() != "edit") cmd->footer(commandExamples(cmd->get_name()));
+}
+
+int runHelp(const CLI::App& app, const Options& o, std::ostream& out) {
+  if (o.helpMan) {
+    out << manPage(app, std::string("tcs ") + TCS_VERSION);
+    return kExitOk;
+  }
+  if (o.helpCompletion) {
+    out << bashCompletion(app);
+    return kExitOk;
+  }
+  // The formatter itself: App::help() would tell of the command parsed,
+  // which is help.
+  const auto helpOf = [&](const CLI::App& a, const std::string& name) {
+    return a.get_formatter()->make_help(&a, name, CLI::AppFormatMode::Normal);
+  };
+  if (o.helpTopic.empty()) {
+    out << helpOf(app, "tcs");
+    return kExitOk;
+  }
+  if (o.helpTopic.size() > 2) usageError("help takes a command and, for edit, a verb");
+  const std::string& name = o.helpTopic[0];
+  const CLI::App* cmd = nullptr;
+  for (const CLI::App* c : app.get_subcommands([](const CLI::App*) { return true; }))
+    if (c->get_name() == name) cmd = c;
+  if (!cmd)
+    usageError("no command '" + name + "'" + didYouMean(name, commandNames(app)) +
+               "; 'tcs help' lists them");
+  if (o.helpTopic.size() == 1) {
+    out << helpOf(*cmd, "tcs " + name);
+    return kExitOk;
+  }
+  const std::string& verb = o.helpTopic[1];
+  if (name != "edit") usageError("only edit has verbs to tell of; 'tcs help " + name + "'");
+  const VerbHelp* v = findVerb(verb);
+  if (!v) usageError("no edit '" + verb + "'" + didYouMean(verb, verbNames()));
+  out << verbHelpText(*v);
+  return kExitOk;
+}
+
+// What the command line parser would only call "not expected", said with
+// the name the user may have meant: a misspelt command, an unknown
+// option. Also `tcs edit VERB --help`, the help of one verb. Returns an
+// exit code when the command line is answered here.
+std::optional<int> precheck(const CLI::App& app, int argc, char** argv) {
+  const std::vector<std::string> globals = optionNames(app);
+  int at = 1;
+  while (at < argc && argv[at][0] == '-' && argv[at][1] != '\0') {
+    const std::string word = argv[at];
+    if (std::find(globals.begin(), globals.end(), word) == globals.end()) {
+      // Leave --help, --version and the parser's own errors to the parser.
+      if (word == "--help" || word == "-h" || word == "--version") return std::nullopt;
+      usageError("unknown option '" + word + "'" + didYouMean(word, globals) +
+                 "; 'tcs help' lists the options");
+    }
+    ++at;
+  }
+  if (at == argc) return std::nullopt;
+  const std::string command = argv[at];
+  const CLI::App* cmd = nullptr;
+  for (const CLI::App* c : app.get_subcommands([](const CLI::App*) { return true; }))
+    if (c->get_name() == command) cmd = c;
+  if (!cmd)
+    usageError("unknown command '" + command + "'" + didYouMean(command, commandNames(app)) +
+               "; 'tcs help' lists the commands");
+
+  const std::vector<std::string> known = optionNames(*cmd);
+  bool wantsHelp = false;
+  const VerbHelp* verb = nullptr;
+  for (int i = at + 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--") break;
+    if (word == "--help" || word == "-h") {
+      wantsHelp = true;
+      continue;
+    }
+    if (word.size() < 2 || word[0] != '-') {
+      if (command == "edit" && !verb) verb = findVerb(word);
+      continue;
+    }
+    // "slip AT -12": a negative number is an argument.
+    if (word.find_first_not_of("0123456789", 1) == std::string::npos) continue;
+    const size_t equals = word.find('=');
+    const bool valueJoined = equals != std::string::npos;
+    if (valueJoined) word.resize(equals);
+    const CLI::Option* opt = nullptr;
+    for (const CLI::App* a = cmd; a && !opt; a = a->get_parent())
+      opt = a->get_option_no_throw(word);
+    if (!opt) {
+      if (std::find(known.begin(), known.end(), word) != known.end()) continue;
+      usageError("unknown option '" + word + "' of " + command + didYouMean(word, known) +
+                 "; 'tcs help " + command + "' lists them");
+    }
+    if (opt->get_type_size() != 0 && !valueJoined) ++i;  // its value
+  }
+  if (wantsHelp && verb) {
+    std::cout << verbHelpText(*verb);
+    return kExitOk;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,21 +352,24 @@ int main(int argc, char** argv) {
   app.fallthrough();
   app.footer(
       "Timecodes: HH:MM:SS:FF, HH:MM:SS;FF (drop-frame) or a frame number.\n"
-      "Exit codes: 0 success, 1 usage error, 2 bad input, 3 refused edit.");
+      "Files: - is standard input or output.\n"
+      "Exit codes: 0 success, 1 usage error, 2 bad input, 3 refused edit.\n"
+      "'tcs help COMMAND' tells more of a command; 'tcs help edit VERB' of an edit.");
   Options o;
   const Command commands[] = {addShow(app, o),   addAt(app, o),     addEdit(app, o),
                               addRecord(app, o), addRender(app, o), addConvert(app, o),
-                              addDemo(app, o)};
+                              addDemo(app, o),   addHelp(app, o)};
+  addExamples(app);
 
   try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? kExitOk : kExitUsage;
-  }
-
-  setQuiet(quiet);
-  try {
+    if (const std::optional<int> answered = precheck(app, argc, argv)) return *answered;
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      const int code = app.exit(e);
+      return code == 0 ? kExitOk : kExitUsage;
+    }
+    setQuiet(quiet);
     for (const Command& c : commands)
       if (*c.app) return c.run();
   } catch (const ToolError& e) {
