@@ -2,7 +2,7 @@
 # output paths, inputs, messages, help and --quiet (tools/).
 if(TCS_BUILD_TOOLS AND EXISTS ${PROJECT_SOURCE_DIR}/tools/CMakeLists.txt)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  foreach(group QuietTest ProgressTest OutputTest InputTest MessageTest HelpTest)
+  foreach(group QuietTest ProgressTest OutputTest InputTest MessageTest HelpTest ShowDetailTest)
     add_test(NAME tools_cli_${group}
       COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools_cli_test.py
               $<TARGET_FILE:tcs> ${CMAKE_CURRENT_SOURCE_DIR}/data/cli ${group})

@@ -410,6 +410,91 @@ class HelpTest(TempDirTest):
         self.assertEqual(complete("help", "edit", "sl"), {"slip", "slide"})
 
 
+def long_list(path, n):
+    """A list of n one-second clips on V1, numbered as lists number them:
+    001 to 999, then 001 again."""
+    def tc(frames):
+        s, f = divmod(frames, 30)
+        m, s = divmod(s, 60)
+        h, m = divmod(m, 60)
+        return f"{h + 1:02d}:{m:02d}:{s:02d}:{f:02d}"
+    with open(path, "w") as f:
+        f.write("TITLE: LONG\nFCM: NON-DROP FRAME\n\n")
+        for i in range(n):
+            f.write(f"{i % 999 + 1:03d}  R{i % 7:<7d} V     C        "
+                    f"{tc(i * 30)} {tc(i * 30 + 30)} {tc(i * 30)} {tc(i * 30 + 30)}\n"
+                    f"* FROM CLIP NAME: clip {i}\n")
+
+
+class ShowDetailTest(TempDirTest):
+    EDL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "edl")
+
+    def show(self, name):
+        r = run("show", "--json", os.path.join(self.EDL, name))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return json.loads(r.stdout)["clips"]
+
+    def test_speed_freeze_keys_and_kept_lines_in_show_json_and_text(self):
+        clips = self.show("speed_m2.edl")
+        self.assertEqual([c["speed"] for c in clips],
+                         [{"fps": 47.6, "freeze": False, "rate": 30},
+                          {"fps": 0.0, "freeze": True, "rate": 30}, None])
+        keys = [c["key"] for c in self.show("keys_fades.edl") if c["key"]]
+        self.assertEqual(keys, [
+            {"kind": "key", "reel": "TITLE", "sourceIn": "00:02:00:00", "sourceInFrame": 3600,
+             "frames": 10},
+            {"kind": "key out", "reel": "BUG", "sourceIn": "00:05:00:00", "sourceInFrame": 9000,
+             "frames": 15}])
+        kept = self.show("kept_comments.edl")
+        self.assertEqual(kept[0]["kept"][0], "* LOC: 00:00:01:00 RED     check focus")
+        self.assertEqual(kept[1]["kept"], ["SPLIT:    AUDIO DELAY=  00:00:00:05",
+                                           "* LOC: 00:00:12:00 BLUE    music in"])
+        text = run("show", os.path.join(self.EDL, "speed_m2.edl")).stdout
+        self.assertIn("\n      speed   47.6 fps (M2, at 30 fps)\n", text)
+        self.assertIn("\n      speed   freeze (M2 000.0)\n", text)
+        text = run("show", os.path.join(self.EDL, "keys_fades.edl")).stdout
+        self.assertIn("\n      key     key out of BUG from 00:05:00:00, 15 frames\n", text)
+        text = run("show", os.path.join(self.EDL, "kept_comments.edl")).stdout
+        self.assertIn("\n      kept    *ASC_SAT 1.0\n", text)
+
+    def test_at_names_the_event_its_speed_and_kept_lines(self):
+        r = run("at", os.path.join(self.EDL, "speed_m2.edl"), "00:00:01:10")
+        self.assertIn("\n  event       2\n", r.stdout)
+        self.assertIn("\n  speed       freeze (M2 000.0)\n", r.stdout)
+        r = run("at", "--json", os.path.join(self.EDL, "kept_comments.edl"), "00:00:12:00")
+        clip = json.loads(r.stdout)["clip"]
+        self.assertEqual((clip["event"], clip["kept"][1]), (2, "* LOC: 00:00:12:00 BLUE    music in"))
+
+    def test_counts_count_events_and_clips_not_event_numbers(self):
+        edl = self.path("long.edl")
+        long_list(edl, 1200)
+        r = run("show", edl)
+        self.assertEqual(r.stdout.splitlines()[1], "1200 events, 1200 clips, 30 fps")
+        svg = self.path("long.svg")
+        self.assertEqual(run("render", edl, "-o", svg).returncode, 0)
+        with open(svg, encoding="utf-8") as f:
+            self.assertIn("1200 events, 1200 clips", f.read())
+
+    def test_a_ripple_of_many_clips_is_one_line_and_json_keeps_every_change(self):
+        edl = self.path("long.edl")
+        long_list(edl, 1200)
+        r = run("edit", edl, "--dry-run", "extract", "01:00:00:00", "01:00:01:00")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertEqual(len(lines), 4, r.stdout)
+        self.assertRegex(lines[2], r"^  V1 +moved    1199 clips, #2 'clip 1' to #201 'clip 1199'  "
+                                   r"01:00:01:00-01:20:00:00 -> 01:00:00:00-01:19:59:00 "
+                                   r"\(-30 frames\)$")
+        r = run("edit", edl, "--dry-run", "--json", "extract", "01:00:00:00", "01:00:01:00")
+        changes = json.loads(r.stdout)["edits"][0]["changes"]
+        self.assertEqual(sum(c["change"] == "moved" for c in changes), 1199)
+        # Two clips moved alike stay two lines.
+        short = self.path("short.edl")
+        long_list(short, 3)
+        r = run("edit", short, "--dry-run", "extract", "01:00:00:00", "01:00:01:00")
+        self.assertEqual(len(r.stdout.splitlines()), 5, r.stdout)
+
+
 def run_on_terminal(*args, env=None):
     """Runs tcs with standard error on a terminal; returns (code, stderr)."""
     import pty

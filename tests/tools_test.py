@@ -70,7 +70,7 @@ class ShowTest(unittest.TestCase):
         self.assertEqual([c["channels"] for c in clips if c["event"] in (18, 19)],
                          [["V1"], ["A1", "A2"]])
         r = run("show", programme)
-        self.assertIn("21 events, 30 fps", r.stdout)
+        self.assertIn("21 events, 21 clips, 30 fps", r.stdout)
         self.assertRegex(r.stdout, r"\n11 +V1,A1,A2 +01:00:40:00  01:00:52:00 ")
 
     # The list numbers its events 10, 20, 30: shown as the list numbers them.
@@ -539,10 +539,12 @@ class EditModelTest(TempDirTest):
         self.assertEqual(r.returncode, 0, r.stderr)
         lines = [l.split()[:3] for l in r.stdout.splitlines()[1:-1]]
         # In the order the changes first appear: the split clip on all three
-        # channels, then the video clips after it, then the sound.
-        self.assertEqual(lines, [["V1,A1,A2", "split", "#11"]]
-                         + [["V1", "moved", n] for n in ("#12", "#18", "#21", "#22")]
-                         + [["A1,A2", "moved", n] for n in ("#13", "#19", "#20")])
+        # channels, then the video clips after it, then the sound; each run
+        # of clips moved alike is one line naming its first and last clip.
+        self.assertEqual(lines, [["V1,A1,A2", "split", "#11"], ["V1", "moved", "4"],
+                                 ["A1,A2", "moved", "3"]])
+        self.assertIn("moved    4 clips, #12 'Market hall, fish auction' to #22 ", r.stdout)
+        self.assertIn("moved    3 clips, #13 'Market ambience' to #20 ", r.stdout)
 
     def test_a_split_reports_both_pieces(self):
         r = run("edit", "edits.edl", "--dry-run", "--json", "gap", "01:00:02:00", "01:00:03:00",

@@ -299,24 +299,77 @@ EditCommand parseEditLine(const std::string& line, const std::string& where) {
   return cmd;
 }
 
+namespace {
+
+// One line of the text report: a change and every channel it happened on.
+struct ReportLine {
+  std::string text;
+  std::vector<unsigned> channels;
+  const Change* change;  // the first of them
+};
+
+// Whether a line continues a run of the same move (or slip) on the same
+// channels, which the report folds into one line.
+bool sameShift(const ReportLine& a, const ReportLine& b) {
+  const Change& x = *a.change;
+  const Change& y = *b.change;
+  return (x.kind == "moved" || x.kind == "slipped") && x.kind == y.kind && x.frames == y.frames &&
+         a.channels == b.channels && x.before.size() == 1 && y.before.size() == 1 &&
+         x.after.size() == 1 && y.after.size() == 1;
+}
+
+// Runs this long or longer are folded.
+constexpr size_t kFoldRun = 3;
+
+// "moved    98021 clips, #12 'A' to #98 'B'  01:00:52:00-02:00:00:00 ->
+// 01:00:40:00-01:59:48:00 (-360 frames)"
+std::string foldedText(const ReportLine* first, const ReportLine* last, size_t count,
+                       const TimecodeMode& mode) {
+  const Change& a = *first->change;
+  const Change& b = *last->change;
+  const auto span = [&](const Piece& from, const Piece& to) {
+    return formatTimecode(from.start, mode) + "-" + formatTimecode(to.end, mode);
+  };
+  const auto named = [](const Piece& p) {
+    return (p.event ? "#" + std::to_string(p.event) + " " : std::string()) + quoted(p.name);
+  };
+  std::string text = a.kind;
+  text.resize(std::max<size_t>(text.size(), 9), ' ');
+  text += std::to_string(count) + " clips, " + named(a.before[0]) + " to " + named(b.before[0]) +
+          "  " + span(a.before[0], b.before[0]) + " -> " + span(a.after[0], b.after[0]);
+  text += a.kind == "moved" ? " (" + signedFrames(a.frames) + ")"
+                            : " (source " + signedFrames(a.frames) + ")";
+  return text;
+}
+
+}  // namespace
+
 void printReportText(std::ostream& out, const EditReport& report, const TimecodeMode& mode) {
   out << report.edit << "\n";
   // Channels with the same change share one line, in the order the changes
   // first appear. Found by text in a map: a ripple can move every clip.
-  std::vector<std::pair<std::string, std::vector<unsigned>>> lines;
+  std::vector<ReportLine> lines;
   std::unordered_map<std::string, size_t> lineOf;
   for (const Change& c : report.changes) {
     std::string text = changeText(c, mode);
     const auto [at, added] = lineOf.try_emplace(text, lines.size());
     if (added)
-      lines.push_back({std::move(text), {c.channel}});
+      lines.push_back({std::move(text), {c.channel}, &c});
     else
-      lines[at->second].second.push_back(c.channel);
+      lines[at->second].channels.push_back(c.channel);
   }
-  for (const auto& [text, channels] : lines) {
-    std::string names = channelList(channels);
+  // A run of clips moved (or slipped) alike on the same channels is one
+  // line; --json keeps every change.
+  for (size_t i = 0; i < lines.size();) {
+    size_t end = i + 1;
+    while (end < lines.size() && sameShift(lines[i], lines[end])) ++end;
+    const bool fold = end - i >= kFoldRun;
+    if (!fold) end = i + 1;
+    std::string names = channelList(lines[i].channels);
     names.resize(std::max<size_t>(names.size(), 8), ' ');
-    out << "  " << names << "  " << text << "\n";
+    out << "  " << names << "  "
+        << (fold ? foldedText(&lines[i], &lines[end - 1], end - i, mode) : lines[i].text) << "\n";
+    i = end;
   }
   for (const std::string& note : report.notes) out << "  note: " << note << "\n";
 }

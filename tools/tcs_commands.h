@@ -22,6 +22,9 @@ int runShow(const ShowRequest& req, std::ostream& out);
 // walk gives one per clip length) count once; clips made by edits count
 // each.
 size_t eventCount(const std::vector<TimelineEvent>& events);
+// "23 events, 21 clips": the events read (by the clips' identifiers, not
+// their numbers, which wrap at 999) and the clips shown.
+std::string countsText(const std::vector<TimelineEvent>& events);
 void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& events,
                         const TimecodeMode& mode);
 void printTimelineJson(std::ostream& out, const std::string& file, const std::string& title,

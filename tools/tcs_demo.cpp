@@ -50,7 +50,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
   session.load(source);
   const TimecodeMode& mode = session.mode();
   std::vector<TimelineEvent> events = session.events();
-  out << "== " << session.title() << ": " << eventCount(events) << " events, read from " << source
+  out << "== " << session.title() << ": " << countsText(events) << ", read from " << source
       << " ==\n\n";
   printTimelineTable(out, events, mode);
   writeOutputText(before, renderSvg(events, mode, session.title() + " (before)", {}));
@@ -62,7 +62,7 @@ int runDemo(const std::string& dirArg, std::ostream& out) {
       << " on every channel, closing the gap ==\n\n";
   printReportText(out, editor.apply(cut), mode);
   events = session.events();
-  out << "\n== after the edit: " << eventCount(events) << " events ==\n\n";
+  out << "\n== after the edit: " << countsText(events) << " ==\n\n";
   printTimelineTable(out, events, mode);
 
   session.writeEdl(edited);

@@ -91,14 +91,25 @@ void TimelineEvent::takeTextsOf(const CClip& clip) {
   effectType = clip.effectType;
   effectDuration = clip.effectDuration;
   effectName = clip.effectName;
-  speedTenths = clip.edlSpeed;
-  speedRate = clip.edlSpeedRate;
   hasListSource = clip.edlLength != 0;
   if (hasListSource) clip.GetListSource(&listSrcIn, &listSrcOut, nullptr);
   markers.clear();
   for (ClipMarker& m : shownClipMarkers(clip))
     markers.push_back(
         {clip.start + (m.frame - clip.srcIn), std::move(m.colour), std::move(m.text)});
+  id = clip.id;
+  speedRate = clip.edlSpeedRate;
+  speedTenths = clip.edlSpeedRate ? clip.edlSpeed : 0;
+  key = clip.edlKey;
+  keyDuration = clip.edlKey ? clip.edlKeyDuration : 0;
+  keySrcIn = clip.edlKey ? clip.edlKeySrcIn : 0;
+  keyReel = clip.edlKey && clip.edlKeyReel ? clip.edlKeyReel : "";
+  kept.clear();
+  for (const char* line = clip.edlKept; line && *line;) {
+    const char* end = std::strchr(line, '\n');
+    kept.emplace_back(line, end ? end : line + std::strlen(line));
+    line = end ? end + 1 : line + std::strlen(line);
+  }
 }
 
 bool channelInMasks(unsigned index, const ChannelMasks& m) {

@@ -3,6 +3,7 @@
 #ifndef TCSPACE_TOOLS_TCS_SESSION_H
 #define TCSPACE_TOOLS_TCS_SESSION_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -103,8 +104,11 @@ struct TimelineEvent {
   // source frame per record frame (a speed change or freeze).
   bool hasListSource = false;
   unsigned listSrcIn = 0, listSrcOut = 0;
-  // An "M2" speed change: tenths of a frame per second at speedRate frames
-  // per second; speedRate 0 when the list gave none.
+  // The clip's identifier: one per event the list gave, shared by the
+  // clips of that event on every channel and by the pieces edits cut.
+  uint64_t id = 0;
+  // An "M2" speed change (speedRate 0: none): tenths of a frame per
+  // second, 0 for a freeze.
   int speedTenths = 0;
   unsigned speedRate = 0;
   // The clip's markers on the frames it plays, at their record frames.
@@ -113,6 +117,12 @@ struct TimelineEvent {
     std::string colour, text;
   };
   std::vector<Marker> markers;
+  // A key over this clip: 'K' (key in), 'O' (key out) or 0, with its fade
+  // and the foreground's reel and source in.
+  unsigned key = 0, keyDuration = 0, keySrcIn = 0;
+  std::string keyReel;
+  // The lines the list gave the event that no field holds ("* LOC: ...").
+  std::vector<std::string> kept;
   unsigned shownSrcIn() const { return hasListSource ? listSrcIn : srcIn; }
   unsigned shownSrcOut() const { return hasListSource ? listSrcOut : srcOut; }
 

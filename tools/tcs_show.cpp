@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
-#include <set>
+#include <unordered_set>
 
 #include "tcs_commands.h"
 
@@ -65,6 +65,52 @@ std::string markerText(const TimelineEvent::Marker& m, const TimecodeMode& mode)
          (m.text.empty() ? "" : " " + m.text);
 }
 
+std::string speedFps(int tenths) {
+  const unsigned a = static_cast<unsigned>(tenths < 0 ? -tenths : tenths);
+  return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10);
+}
+
+const char* keyKind(const TimelineEvent& ev) { return ev.key == 'O' ? "key out" : "key"; }
+
+// The speed, key and kept lines of a clip as JSON members, each after a
+// comma; null and [] where the clip has none.
+std::string extrasJson(const TimelineEvent& ev, const TimecodeMode& mode) {
+  std::string json = ", \"speed\": ";
+  if (ev.speedRate)
+    json += "{\"fps\": " + speedFps(ev.speedTenths) +
+            ", \"freeze\": " + (ev.speedTenths == 0 ? "true" : "false") +
+            ", \"rate\": " + std::to_string(ev.speedRate) + "}";
+  else
+    json += "null";
+  json += ", \"key\": ";
+  if (ev.key)
+    json += "{\"kind\": " + jsonString(keyKind(ev)) + ", \"reel\": " + jsonString(ev.keyReel) +
+            ", \"sourceIn\": " + jsonString(formatTimecode(ev.keySrcIn, mode)) +
+            ", \"sourceInFrame\": " + std::to_string(ev.keySrcIn) +
+            ", \"frames\": " + std::to_string(ev.keyDuration) + "}";
+  else
+    json += "null";
+  json += ", \"kept\": [";
+  for (size_t i = 0; i < ev.kept.size(); ++i) json += (i ? ", " : "") + jsonString(ev.kept[i]);
+  return json + "]";
+}
+
+// The lines below a clip in the text forms: its speed, key and kept lines.
+std::vector<std::string> extraLines(const TimelineEvent& ev, const TimecodeMode& mode) {
+  std::vector<std::string> lines;
+  if (ev.speedRate)
+    lines.push_back(ev.speedTenths == 0 ? "speed   freeze (M2 000.0)"
+                                        : "speed   " + speedFps(ev.speedTenths) + " fps (M2, at " +
+                                              std::to_string(ev.speedRate) + " fps)");
+  if (ev.key)
+    lines.push_back("key     " + std::string(keyKind(ev)) + " of " +
+                    (ev.keyReel.empty() ? std::string("-") : ev.keyReel) + " from " +
+                    formatTimecode(ev.keySrcIn, mode) + ", " + std::to_string(ev.keyDuration) +
+                    " frames");
+  for (const std::string& k : ev.kept) lines.push_back("kept    " + k);
+  return lines;
+}
+
 // The fields of one clip as JSON members (without braces).
 std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
   std::string channels;
@@ -83,21 +129,30 @@ std::string clipJsonMembers(const TimelineEvent& ev, const TimecodeMode& mode) {
          ", \"comment\": " + jsonString(ev.comment) + ", \"transition\": {\"kind\": \"" +
          transitionKind(ev) + "\", \"code\": " + std::to_string(ev.effectType) +
          ", \"frames\": " + std::to_string(ev.isTransition() ? ev.effectDuration : 0) +
-         ", \"name\": " + jsonString(ev.effectName) + "}, \"markers\": " + markersJson(ev, mode);
+         ", \"name\": " + jsonString(ev.effectName) + "}, \"markers\": " + markersJson(ev, mode) +
+         extrasJson(ev, mode);
 }
 
 }  // namespace
 
 size_t eventCount(const std::vector<TimelineEvent>& events) {
-  std::set<unsigned> numbers;
-  size_t unnumbered = 0;
+  // By the clips' identifiers, one per event read: event numbers wrap at
+  // 999 and may repeat.
+  std::unordered_set<uint64_t> ids;
+  size_t unnamed = 0;
   for (const TimelineEvent& ev : events) {
-    if (ev.event)
-      numbers.insert(ev.event);
+    if (ev.id)
+      ids.insert(ev.id);
     else
-      ++unnumbered;
+      ++unnamed;
   }
-  return numbers.size() + unnumbered;
+  return ids.size() + unnamed;
+}
+
+std::string countsText(const std::vector<TimelineEvent>& events) {
+  const size_t n = eventCount(events), clips = events.size();
+  return std::to_string(n) + (n == 1 ? " event, " : " events, ") + std::to_string(clips) +
+         (clips == 1 ? " clip" : " clips");
 }
 
 std::string eventNumberText(const TimelineEvent& ev) {
@@ -117,12 +172,14 @@ void printTimelineTable(std::ostream& out, const std::vector<TimelineEvent>& eve
     lanesWidth = std::max(lanesWidth, channelsText(ev.channels).size());
   out << "#     " << padded("LANES", lanesWidth)
       << "  REC IN       REC OUT      SRC IN       SRC OUT      TRANS     REEL      NAME\n";
-  for (const TimelineEvent& ev : events)
+  for (const TimelineEvent& ev : events) {
     out << padded(eventNumberText(ev), 5) << " " << padded(channelsText(ev.channels), lanesWidth)
         << "  " << formatTimecode(ev.recIn, mode) << "  " << formatTimecode(ev.recOut, mode) << "  "
         << formatTimecode(ev.shownSrcIn(), mode) << "  " << formatTimecode(ev.shownSrcOut(), mode)
         << "  " << padded(transitionText(ev), 8) << "  "
         << padded(ev.reel.empty() ? "-" : ev.reel, 8) << "  " << ev.name << "\n";
+    for (const std::string& line : extraLines(ev, mode)) out << "      " << line << "\n";
+  }
   // Markers under the event that holds them.
   for (const TimelineEvent& ev : events)
     if (!ev.markers.empty()) {
@@ -157,7 +214,7 @@ int runShow(const ShowRequest& req, std::ostream& out) {
     return kExitOk;
   }
   if (!session.title().empty()) out << "TITLE: " << session.title() << "\n";
-  out << eventCount(events) << " events, " << session.mode().describe() << "\n\n";
+  out << countsText(events) << ", " << session.mode().describe() << "\n\n";
   printTimelineTable(out, events, session.mode());
   return kExitOk;
 }
@@ -193,8 +250,10 @@ int runAt(const AtRequest& req, std::ostream& out) {
         << ", \"find\": " << jsonString(req.find)
         << ", \"found\": " << (hasClip ? "true" : "false");
     if (hasClip) {
-      out << ", \"covers\": " << (covers ? "true" : "false") << ", \"clip\": {"
-          << clipJsonMembers(at.clip, mode) << "}";
+      const TimelineEvent& ev = at.clip;
+      out << ", \"covers\": " << (covers ? "true" : "false")
+          << ", \"clip\": {\"event\": " << (ev.event ? std::to_string(ev.event) : "null") << ", "
+          << clipJsonMembers(ev, mode) << "}";
       if (covers)
         out << ", \"sourceFrame\": " << jsonString(formatTimecode(source, mode))
             << ", \"sourceFrameNumber\": " << source;
@@ -209,11 +268,14 @@ int runAt(const AtRequest& req, std::ostream& out) {
   }
   const TimelineEvent& ev = at.clip;
   out << (ev.name.empty() ? "(unnamed clip)" : "\"" + ev.name + "\"") << "\n"
+      << "  event       " << eventNumberText(ev) << "\n"
       << "  record      " << formatTimecode(ev.recIn, mode) << " - "
       << formatTimecode(ev.recOut, mode) << "\n  source      "
       << formatTimecode(ev.shownSrcIn(), mode) << " - " << formatTimecode(ev.shownSrcOut(), mode)
       << "\n  reel        " << (ev.reel.empty() ? "-" : ev.reel) << "\n  transition  "
       << transitionText(ev) << (ev.isTransition() ? " (" + ev.effectName + ")" : "") << "\n";
+  for (const std::string& line : extraLines(ev, mode))
+    out << "  " << line.substr(0, 8) << "    " << line.substr(8) << "\n";
   for (const TimelineEvent::Marker& m : ev.markers)
     out << "  marker      " << markerText(m, mode) << "\n";
   if (covers)

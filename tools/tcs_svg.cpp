@@ -311,7 +311,7 @@ std::string renderSvg(const std::vector<TimelineEvent>& events, const TimecodeMo
   svg += "<text x=\"" + num(kWidth - kRight) +
          "\" y=\"20\" font-size=\"11\" text-anchor=\"end\" fill=\"#555\">" +
          formatTimecode(l.from, mode) + " - " + formatTimecode(l.to, mode) + ", " +
-         std::to_string(eventCount(events)) + " events, " + mode.describe() + "</text>\n";
+         countsText(events) + ", " + mode.describe() + "</text>\n";
   ruler(svg, l, mode, bottom);
 
   for (size_t lane = 0; lane < lanes.size(); ++lane) {
