@@ -295,7 +295,7 @@ class MessageTest(TempDirTest):
 
 COMMANDS = ["show", "at", "edit", "record", "render", "convert", "demo", "help"]
 VERBS = ["lift", "extract", "gap", "overwrite", "splice", "trim-in", "trim-out", "roll", "slip",
-         "slide", "move"]
+         "slide", "move", "undo", "redo"]
 
 
 def examples_of(text):
@@ -304,7 +304,7 @@ def examples_of(text):
     for line in text.splitlines():
         if line.startswith("Example"):
             inside = True
-        elif inside and line.startswith("  tcs "):
+        elif inside and line.startswith("  ") and " tcs " in " " + line:
             found.append(line.strip())
         else:
             inside = False
@@ -331,7 +331,8 @@ class HelpTest(TempDirTest):
                 for f in forms:
                     self.assertEqual(f.returncode, 0, f.stderr)
                     self.assertEqual(f.stdout, forms[0].stdout)
-                self.assertIn("Usage: tcs edit FILE -o OUT [OPTIONS] " + v + " ", f.stdout)
+                self.assertRegex(f.stdout, "^Usage: (tcs edit FILE -o OUT \\[OPTIONS\\] " + v +
+                                 " |a line '" + v + "' of tcs edit FILE --script)")
                 self.assertEqual(len(examples_of(f.stdout)), 1, f.stdout)
                 self.assertIn(v, run("help", "edit").stdout)
         self.assertEqual(os.listdir(DATA).count("x.edl"), 0)

@@ -47,6 +47,12 @@ const std::vector<VerbHelp>& editVerbs() {
       {"move", "AT NEWSTART [--overwrite]", "move the clip under AT to start at NEWSTART",
        "Without --overwrite the clip may only move into empty frames.",
        "tcs edit programme.edl -o cut.edl move 01:00:45:00 01:02:00:00"},
+      {"undo", "", "(a script line) take back the last edit of the script", "",
+       "printf 'lift 01:00:10:00 01:00:12:00\\nundo\\n' | tcs edit programme.edl --dry-run "
+       "--script -"},
+      {"redo", "", "(a script line) make again the edit the last undo took back", "",
+       "printf 'lift 01:00:10:00 01:00:12:00\\nundo\\nredo\\n' | tcs edit programme.edl "
+       "--dry-run --script -"},
   };
   return verbs;
 }
@@ -66,20 +72,28 @@ std::string editVerbsText() {
     text += "  " + usage + " " + v.summary + "\n";
   }
   text +=
-      "Without --ripple no trim moves other material; with it, later material on the\n"
-      "edited channels follows the trimmed edge. 'tcs help edit VERB' or\n"
-      "'tcs edit VERB --help' tells more of one.";
+      "Without --channels a verb that names a clip works on that clip and the channels\n"
+      "of its event (e.g. V1,A1,A2); overwrite and splice lay on V1,A1,A2; lift works on\n"
+      "every channel; extract, gap, splice and ripple trims move later material on every\n"
+      "channel, so sync holds. With --channels an edit works on and moves only those\n"
+      "channels, and notes the linked lanes that lose sync (--strict refuses them).\n"
+      "Without --ripple no trim moves other material; with it, later material follows\n"
+      "the trimmed edge. A script line may carry its own --channels.\n"
+      "'tcs help edit VERB' or 'tcs edit VERB --help' tells more of one.";
   return text;
 }
 
 std::string verbHelpText(const VerbHelp& v) {
-  std::string text = "Usage: tcs edit FILE -o OUT [OPTIONS] " + std::string(v.name) + " " +
-                     v.arguments + "\n\n" + v.summary + ".\n";
+  const bool scriptLine = !*v.arguments;
+  std::string text = scriptLine ? "Usage: a line '" + std::string(v.name) +
+                                      "' of tcs edit FILE --script EDITS\n\n" + v.summary + ".\n"
+                                : "Usage: tcs edit FILE -o OUT [OPTIONS] " + std::string(v.name) +
+                                      " " + v.arguments + "\n\n" + v.summary + ".\n";
   if (*v.details) text += std::string(v.details) + "\n";
   text +=
       "\nIN, OUT and AT are record timecodes (HH:MM:SS:FF, HH:MM:SS;FF or a frame number);\n"
-      "the edit works on --channels (default V1-V4 and A1-A16). A refused edit (exit 3)\n"
-      "says why and writes nothing.\n\nExample:\n  " +
+      "--channels names the channels it works on ('tcs help edit' tells the default).\n"
+      "A refused edit (exit 3) says why and writes nothing.\n\nExample:\n  " +
       std::string(v.example) + "\n";
   return text;
 }

@@ -771,7 +771,8 @@ void Session::writeOtio(const std::string& path) {
   const std::string title = optionsTitle(title_, target.shown());
   Progress progress("writing " + target.shown());
   errno = 0;
-  const unsigned r = writeListFrom(space_, target.path().c_str(), ListFormat::Otio, mode_, title, {});
+  const unsigned r =
+      writeListFrom(space_, target.path().c_str(), ListFormat::Otio, mode_, title, {});
   finishWrite(target, r, errno, "OpenTimelineIO file");
 }
 
