@@ -157,7 +157,9 @@ EditReport Editor::apply(const EditCommand& command) {
     result = undo ? editor.Undo() : editor.Redo();
     session_.takeReports();
     if (result.result == TCS_NOT_FOUND) refusal(undo ? "nothing to undo" : "nothing to redo");
-    if (result.result != 0) inputError(command.words[0] + ": " + result.message);
+    if (result.result != 0)
+      inputError(command.words[0] + ": " +
+                 (result.message.empty() ? describeResult(result.result) : result.message));
     return reportOf(result, text);
   }
 
@@ -206,7 +208,10 @@ EditReport Editor::apply(const EditCommand& command) {
     case TCSERR_EDIT_REFUSED: refusal(result.message);
     case TCSERR_BAD_PARAMETER: usageError(result.message);
     case TCSERR_ADD_REFUSED: inputError("the library refused a clip of the edit");
-    default: inputError("the edit failed: " + result.message);
+    default:
+      // Out of memory and the like: named, the code after its name.
+      inputError("the edit failed: " +
+                 (result.message.empty() ? describeResult(result.result) : result.message));
   }
   return reportOf(result, text);
 }

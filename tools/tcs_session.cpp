@@ -45,6 +45,7 @@ constexpr ResultName kResults[] = {
      "the fields the command needs are missing or invalid", "; check --flags"},
     {CLSERR_INVALID_HANDLE, "CLSERR_INVALID_HANDLE", "no space for the notification", nullptr},
     {TCSERR_OUT_OF_MEMORY, "TCSERR_OUT_OF_MEMORY", "out of memory", nullptr},
+    {TCSERR_EDIT_REFUSED, "TCSERR_EDIT_REFUSED", "the edit was refused", nullptr},
 };
 
 std::string hexCode(unsigned code) {
