@@ -447,9 +447,10 @@ class ShowDetailTest(TempDirTest):
             {"kind": "key out", "reel": "BUG", "sourceIn": "00:05:00:00", "sourceInFrame": 9000,
              "frames": 15}])
         kept = self.show("kept_comments.edl")
-        self.assertEqual(kept[0]["kept"][0], "* LOC: 00:00:01:00 RED     check focus")
-        self.assertEqual(kept[1]["kept"], ["SPLIT:    AUDIO DELAY=  00:00:00:05",
-                                           "* LOC: 00:00:12:00 BLUE    music in"])
+        # LOC lines are markers; the other comment lines stay kept lines.
+        self.assertEqual(kept[0]["kept"][0], "* SOURCE FILE: /media/day1/a.mov")
+        self.assertEqual(kept[0]["markers"][0]["text"], "check focus")
+        self.assertEqual(kept[1]["kept"], ["SPLIT:    AUDIO DELAY=  00:00:00:05"])
         text = run("show", os.path.join(self.EDL, "speed_m2.edl")).stdout
         self.assertIn("\n      speed   47.6 fps (M2, at 30 fps)\n", text)
         self.assertIn("\n      speed   freeze (M2 000.0)\n", text)
@@ -464,7 +465,7 @@ class ShowDetailTest(TempDirTest):
         self.assertIn("\n  speed       freeze (M2 000.0)\n", r.stdout)
         r = run("at", "--json", os.path.join(self.EDL, "kept_comments.edl"), "00:00:12:00")
         clip = json.loads(r.stdout)["clip"]
-        self.assertEqual((clip["event"], clip["kept"][1]), (2, "* LOC: 00:00:12:00 BLUE    music in"))
+        self.assertEqual((clip["event"], clip["kept"]), (2, ["SPLIT:    AUDIO DELAY=  00:00:00:05"]))
 
     def test_counts_count_events_and_clips_not_event_numbers(self):
         edl = self.path("long.edl")
