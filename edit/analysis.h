@@ -20,6 +20,9 @@ struct TCSEditHistory;
 TCSEditHistory& historyOf(CTimeCodeSpace& space);
 // The slots of the space known to be plain (see EditJournal).
 std::vector<bool>& plainSlotsOf(TCSEditHistory& history);
+// Empties the history and forgets what it knew of the channels: after an
+// edit could not be taken back.
+void endHistory(TCSEditHistory& history) noexcept;
 // Keeps `step` as the newest edit (dropping what could be redone).
 void recordStep(CTimeCodeSpace& space, HistoryStep step);
 

@@ -1,6 +1,6 @@
 // The undo history of a space, and undo and redo.
-#include <deque>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +15,7 @@
 // The steps that undo and redo can take, and the count of other calls'
 // changes seen when the history was last looked at.
 struct TCSEditHistory {
-  std::deque<HistoryStep> undo;
+  std::vector<HistoryStep> undo;  // the next to undo last
   std::vector<HistoryStep> redo;  // the next to redo last
   unsigned limit = kDefaultHistoryLimit;
   uint64_t otherChangesSeen = 0;
@@ -50,12 +50,18 @@ TCSEditHistory& historyOf(CTimeCodeSpace& space) {
 
 std::vector<bool>& plainSlotsOf(TCSEditHistory& history) { return history.plainSlots; }
 
+void endHistory(TCSEditHistory& history) noexcept {
+  history.undo.clear();
+  history.redo.clear();
+  history.plainSlots.assign(history.plainSlots.size(), false);
+}
+
 void recordStep(CTimeCodeSpace& space, HistoryStep step) {
   TCSEditHistory& h = historyOf(space);
   h.redo.clear();
   if (h.limit == 0) return;
   h.undo.push_back(std::move(step));
-  while (h.undo.size() > h.limit) h.undo.pop_front();
+  if (h.undo.size() > h.limit) h.undo.erase(h.undo.begin(), h.undo.end() - h.limit);
 }
 
 std::unique_ptr<TCSEDITREPORT> stepHistory(CTimeCodeSpace& space, bool undo) {
@@ -71,8 +77,13 @@ std::unique_ptr<TCSEDITREPORT> stepHistory(CTimeCodeSpace& space, bool undo) {
     report->message = undo ? "nothing to undo" : "nothing to redo";
     return report;
   }
-  HistoryStep& step = undo ? h.undo.back() : h.redo.back();
+  std::vector<HistoryStep>& from = undo ? h.undo : h.redo;
+  std::vector<HistoryStep>& to = undo ? h.redo : h.undo;
+  HistoryStep& step = from.back();
   report->edit = (undo ? "undo " : "redo ") + step.edit;
+  // Room for the step on the other side first: once the timeline has
+  // changed, the history follows it without allocating.
+  to.reserve(to.size() + 1);
   EditJournal journal(space);
   for (const ChannelStep& ch : step.channels) journal.touchExactly(ch.slot, ch.from, ch.to);
   bool done = false;
@@ -94,14 +105,10 @@ std::unique_ptr<TCSEDITREPORT> stepHistory(CTimeCodeSpace& space, bool undo) {
     ErrOut("TCSpace(0x%lX)", static_cast<unsigned long>(TCSERR_ADD_REFUSED));
     return report;
   }
+  to.push_back(std::move(step));
+  from.pop_back();
+  if (journal.lostTrack()) throw std::bad_alloc();
   report->changes = changesOf(space, journal);
-  if (undo) {
-    h.redo.push_back(std::move(step));
-    h.undo.pop_back();
-  } else {
-    h.undo.push_back(std::move(step));
-    h.redo.pop_back();
-  }
   return report;
 }
 
@@ -115,7 +122,7 @@ void setHistoryLimit(CTimeCodeSpace& space, unsigned limit) {
   CriticalSectionLock guard(&space.lock);
   TCSEditHistory& h = historyOf(space);
   h.limit = limit;
-  while (h.undo.size() > limit) h.undo.pop_front();
+  if (h.undo.size() > limit) h.undo.erase(h.undo.begin(), h.undo.end() - limit);
   if (limit == 0) h.redo.clear();
 }
 

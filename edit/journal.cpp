@@ -296,8 +296,10 @@ void removeEntry(CTimeCodeSpace& space, CTCLookup& lookup, unsigned start) {
   if (clip) space.__DelClipFromList(clip);
 }
 
-// Enters `saved` with `clip` (listed already) as its clip.
-void enterEntry(CTCLookup& lookup, const SavedEntry& saved, CClip* clip) {
+// An entry node for `saved` with `clip` (listed already) as its clip, made
+// apart from any lookup: entering it later allocates nothing.
+CTCLookup::EntrySet::node_type entryNode(const SavedEntry& saved, CClip* clip) {
+  CTCLookup::EntrySet scratch;
   auto entry = std::make_unique<CPlayClip>();
   entry->start = saved.start;
   entry->length = saved.length;
@@ -305,7 +307,8 @@ void enterEntry(CTCLookup& lookup, const SavedEntry& saved, CClip* clip) {
   entry->effectDuration = saved.effectDuration;
   copyEffectName(entry->effectName, saved.effectName);
   entry->clip = clip;
-  lookup.entries.insert(*entry);
+  scratch.insert(*entry);
+  return scratch.extract(scratch.begin());
 }
 
 // Lists a copy of the clip of `saved`; null when the add notification
@@ -320,16 +323,13 @@ CClip* listClip(CTimeCodeSpace& space, const SavedEntry& saved, bool& refused) {
   return listed;
 }
 
-CTCLookup& lookupOf(CTimeCodeSpace& space, unsigned slot) {
-  if (!space.lookups[slot]) space.lookups[slot] = new CTCLookup(&space);
-  return *space.lookups[slot];
-}
-
 // Moves the runs of entries (and their clips) that `moved` names, backwards
 // (undo) or forwards. All are taken out before any is entered again, so that
-// no entry meets another one's old start on the way.
-void shiftRuns(CTCLookup& lookup, const std::vector<ShiftRun>& moved, bool undo) {
-  std::vector<std::pair<CTCLookup::EntrySet::node_type, long long>> nodes;
+// no entry meets another one's old start on the way. `nodes` is reserved for
+// them beforehand: nothing here allocates.
+void shiftRuns(CTCLookup& lookup, const std::vector<ShiftRun>& moved, bool undo,
+               std::vector<std::pair<CTCLookup::EntrySet::node_type, long long>>& nodes) {
+  nodes.clear();
   for (const ShiftRun& run : moved) {
     const unsigned from = static_cast<unsigned>(undo ? run.first + run.delta : run.first);
     const unsigned to = static_cast<unsigned>(undo ? run.last + run.delta : run.last);
@@ -356,19 +356,51 @@ unsigned countIn(const CTCLookup* lookup, unsigned from, unsigned to) {
 }  // namespace
 
 void EditJournal::rollBack() {
-  for (const auto& [slot, w] : windows_) {
-    CTCLookup* lookup = space_.lookups[slot];
-    if (lookup) {
-      std::vector<unsigned> starts;
-      for (auto it = lookup->entries.lower_bound(w.from);
-           it != lookup->entries.end() && it->start <= w.to; ++it)
-        starts.push_back(it->start);
-      for (unsigned start : starts) removeEntry(space_, *lookup, start);
+  rolledBack_ = true;
+  // Everything that putting the windows back needs is made first: when an
+  // allocation fails, the timeline is left as the edit left it.
+  struct Prepared {
+    std::vector<CClip*> clips;
+    std::vector<CTCLookup::EntrySet::node_type> nodes;
+    std::vector<CClip*> leaving;  // room for the clips of the window now
+  };
+  std::vector<Prepared> prepared(windows_.size());
+  try {
+    size_t k = 0;
+    for (const auto& [slot, w] : windows_) {
+      Prepared& p = prepared[k++];
+      const CTCLookup* lookup = space_.lookups[slot];
+      p.leaving.reserve(lookup ? lookup->entries.size() : 0);
+      p.clips.reserve(w.before.size());
+      p.nodes.reserve(w.before.size());
+      if (!w.before.empty() && !space_.lookups[slot]) space_.lookups[slot] = new CTCLookup(&space_);
+      for (const SavedEntry& saved : w.before) {
+        bool refused = false;
+        CClip* clip = listClip(space_, saved, refused);
+        p.clips.push_back(clip);
+        p.nodes.push_back(entryNode(saved, clip));
+      }
     }
-    for (const SavedEntry& saved : w.before) {
-      bool refused = false;
-      CClip* clip = listClip(space_, saved, refused);
-      enterEntry(lookupOf(space_, slot), saved, clip);
+  } catch (...) {
+    for (Prepared& p : prepared) {
+      p.nodes.clear();
+      for (CClip* clip : p.clips)
+        if (clip) space_.__DelClipFromList(clip);
+    }
+    throw;
+  }
+  size_t k = 0;
+  for (const auto& [slot, w] : windows_) {
+    Prepared& p = prepared[k++];
+    if (CTCLookup* lookup = space_.lookups[slot]) {
+      for (auto it = lookup->entries.lower_bound(w.from);
+           it != lookup->entries.end() && it->start <= w.to;) {
+        p.leaving.push_back(it->clip);
+        it = lookup->entries.erase(it);
+      }
+      for (auto& node : p.nodes) lookup->entries.insert(std::move(node));
+      for (CClip* clip : p.leaving)
+        if (clip) space_.__DelClipFromList(clip);
     }
     if (w.lookupWasNull && space_.lookups[slot] && space_.lookups[slot]->entries.empty()) {
       delete space_.lookups[slot];
@@ -393,38 +425,62 @@ bool applyStep(CTimeCodeSpace& space, const HistoryStep& step, bool undo) {
         throw std::runtime_error("the timeline no longer holds what the edit left");
     }
   }
-  // The clips to bring back, listed first: a refusal changes nothing.
-  std::vector<std::vector<CClip*>> listed;
-  listed.reserve(step.channels.size());
+  // The clips to bring back, listed first, and every node the step enters
+  // made: a refusal or a failed allocation changes nothing.
+  struct Prepared {
+    std::vector<CClip*> clips;
+    std::vector<CTCLookup::EntrySet::node_type> nodes;
+  };
+  std::vector<Prepared> prepared(step.channels.size());
+  std::vector<std::pair<CTCLookup::EntrySet::node_type, long long>> moving;
+  std::vector<unsigned> madeLookups;
   bool refused = false;
+  auto takeBack = [&]() {
+    for (Prepared& p : prepared) {
+      p.nodes.clear();
+      for (CClip* clip : p.clips) space.__DelClipFromList(clip);
+      p.clips.clear();
+    }
+    for (unsigned slot : madeLookups) {
+      delete space.lookups[slot];
+      space.lookups[slot] = nullptr;
+    }
+  };
   try {
-    for (const ChannelStep& ch : step.channels) {
-      listed.emplace_back();
-      for (const SavedEntry& saved : undo ? ch.removed : ch.added) {
+    size_t runEntries = 0;
+    for (size_t k = 0; k < step.channels.size() && !refused; ++k) {
+      const ChannelStep& ch = step.channels[k];
+      for (const ShiftRun& run : ch.moved) runEntries += run.count;
+      if (!space.lookups[ch.slot]) {
+        space.lookups[ch.slot] = new CTCLookup(&space);
+        madeLookups.push_back(ch.slot);
+      }
+      const std::vector<SavedEntry>& bring = undo ? ch.removed : ch.added;
+      prepared[k].clips.reserve(bring.size());
+      prepared[k].nodes.reserve(bring.size());
+      for (const SavedEntry& saved : bring) {
         CClip* clip = listClip(space, saved, refused);
         if (refused) break;
-        listed.back().push_back(clip);
+        prepared[k].clips.push_back(clip);
+        prepared[k].nodes.push_back(entryNode(saved, clip));
       }
-      if (refused) break;
     }
+    moving.reserve(runEntries);
   } catch (...) {
-    for (auto& clips : listed)
-      for (CClip* clip : clips) space.__DelClipFromList(clip);
+    takeBack();
     throw;
   }
   if (refused) {
-    for (auto& clips : listed)
-      for (CClip* clip : clips) space.__DelClipFromList(clip);
+    takeBack();
     return false;
   }
   for (size_t k = 0; k < step.channels.size(); ++k) {
     const ChannelStep& ch = step.channels[k];
-    CTCLookup& lookup = lookupOf(space, ch.slot);
+    CTCLookup& lookup = *space.lookups[ch.slot];
     for (const SavedEntry& saved : undo ? ch.added : ch.removed)
       removeEntry(space, lookup, saved.start);
-    shiftRuns(lookup, ch.moved, undo);
-    const std::vector<SavedEntry>& bring = undo ? ch.removed : ch.added;
-    for (size_t i = 0; i < bring.size(); ++i) enterEntry(lookup, bring[i], listed[k][i]);
+    shiftRuns(lookup, ch.moved, undo, moving);
+    for (auto& node : prepared[k].nodes) lookup.entries.insert(std::move(node));
     if (undo && ch.lookupWasNull && lookup.entries.empty()) {
       delete space.lookups[ch.slot];
       space.lookups[ch.slot] = nullptr;

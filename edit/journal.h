@@ -123,13 +123,16 @@ class EditJournal : public ClipDeletionWatch {
   // The entries of `slot`'s window as they are now; kept from the first
   // call on, so call it only once the edit is done.
   const std::vector<SavedEntry>& now(unsigned slot) const;
-  bool wasDeleted(const CClip* clip) const { return deleted_.count(clip) != 0; }
+  bool wasDeleted(const CClip* clip) const { return anyDeleted_ || deleted_.count(clip) != 0; }
+  // A deletion could not be noted (an allocation failed): the call fails.
+  bool lostTrack() const { return anyDeleted_; }
 
   // What differs, per touched channel (channels without a difference left
   // out).
   std::vector<ChannelStep> steps() const;
   // Puts every window back as it was before the first touch: every change
-  // since is undone (the caller decides about notifications).
+  // since is undone (the caller decides about notifications). When an
+  // allocation fails it throws and the timeline is left as the edit left it.
   void rollBack();
 
   // A clip the verb laid (`copy`) continues `from` (a clip of the timeline
@@ -145,9 +148,17 @@ class EditJournal : public ClipDeletionWatch {
     return found != origins_.end() ? found->second : nullptr;
   }
 
-  void deleted(const CClip* clip) override {
-    deleted_.insert(clip);
+  // Never throws: it runs inside the space's clip deletion. Without room to
+  // note the clip, every clip counts as deleted (a change of any clip is then
+  // reported as a removal and an addition, never as the wrong clip).
+  void deleted(const CClip* clip) noexcept override {
+    if (rolledBack_) return;  // the journal is of no more use
     origins_.erase(clip);
+    try {
+      deleted_.insert(clip);
+    } catch (...) {
+      anyDeleted_ = true;
+    }
   }
 
  private:
@@ -156,6 +167,8 @@ class EditJournal : public ClipDeletionWatch {
   std::vector<bool>* plainSlots_;
   std::map<unsigned, Window> windows_;
   std::unordered_set<const CClip*> deleted_;
+  bool anyDeleted_ = false;
+  bool rolledBack_ = false;
 };
 
 // The entries of a lookup starting in from..to, in order.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -818,6 +819,7 @@ Outcome attempt(CTimeCodeSpace& space, EditJournal& journal, const TCSEDIT& edit
   }
   EditContext context{tl, edit, verb, named, followers, plan};
   runVerb(context);
+  if (journal.lostTrack()) throw std::bad_alloc();
   Outcome out;
   out.changes = checkedChangesOf(space, journal, plan, text, verb.noun, slotList(named));
   // Only an edit told its channels can leave part of an event behind.
@@ -863,7 +865,18 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
   CriticalSectionLock guard(&space.lock);
   OwnEditScope own(&space);
   // Ends the history when another call changed the space.
-  std::vector<bool>& plainSlots = plainSlotsOf(historyOf(space));
+  TCSEditHistory& history = historyOf(space);
+  std::vector<bool>& plainSlots = plainSlotsOf(history);
+  // Takes the edit back; when even that fails (an allocation), the edit
+  // stays and the history, which no longer describes the timeline, ends.
+  auto takeBack = [&](EditJournal& journal) {
+    try {
+      journal.rollBack();
+    } catch (...) {
+      endHistory(history);
+      throw;
+    }
+  };
   const SavedStamp stamp(space);
   const bool dryRun = report->dryRun;
   const bool notified = space.addCallback || space.delCallback;
@@ -878,19 +891,19 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
       report->changes = std::move(out.changes);
       report->notes = std::move(out.notes);
     } catch (const EditRefused& e) {
-      journal.rollBack();
+      takeBack(journal);
       stamp.restore(space);
       return fail(TCSERR_EDIT_REFUSED, e.message, true);
     } catch (const EditBadArgument& e) {
-      journal.rollBack();
+      takeBack(journal);
       stamp.restore(space);
       return fail(TCSERR_BAD_PARAMETER, e.message, false);
     } catch (...) {
-      journal.rollBack();
+      takeBack(journal);
       stamp.restore(space);
       throw;
     }
-    journal.rollBack();
+    takeBack(journal);
     stamp.restore(space);
     if (dryRun) return report;
   }
@@ -903,14 +916,14 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
   } catch (const EditRefused& e) {
     {
       QuietNotifications quiet(space, true);
-      journal.rollBack();
+      takeBack(journal);
     }
     stamp.restore(space);
     return fail(TCSERR_EDIT_REFUSED, e.message, true);
   } catch (const EditBadArgument& e) {
     {
       QuietNotifications quiet(space, true);
-      journal.rollBack();
+      takeBack(journal);
     }
     stamp.restore(space);
     return fail(TCSERR_BAD_PARAMETER, e.message, false);
@@ -918,17 +931,23 @@ std::unique_ptr<TCSEDITREPORT> editSpace(CTimeCodeSpace& space, const TCSEDIT& e
     {
       // The clips the edit removed come back without asking again.
       QuietNotifications quiet(space, true);
-      journal.rollBack();
+      takeBack(journal);
     }
     return fail(TCSERR_ADD_REFUSED, "the add notification refused a clip of the edit", false);
   } catch (...) {
     QuietNotifications quiet(space, false);
-    journal.rollBack();
+    takeBack(journal);
     throw;
   }
-  HistoryStep step;
-  step.edit = report->edit;
-  step.channels = journal.steps();
-  recordStep(space, std::move(step));
+  try {
+    HistoryStep step;
+    step.edit = report->edit;
+    step.channels = journal.steps();
+    recordStep(space, std::move(step));
+  } catch (...) {
+    // The edit is kept but could not be recorded: the history ends.
+    endHistory(history);
+    throw;
+  }
   return report;
 }

@@ -67,7 +67,8 @@ class ClipDeletionWatch {
   virtual ~ClipDeletionWatch();
   ClipDeletionWatch(const ClipDeletionWatch&) = delete;
   ClipDeletionWatch& operator=(const ClipDeletionWatch&) = delete;
-  virtual void deleted(const CClip* clip) = 0;
+  // Must not throw: it runs in the middle of the deletion.
+  virtual void deleted(const CClip* clip) noexcept = 0;
   static void noteDeleted(const CTimeCodeSpace* space, const CClip* clip);
 
  private:

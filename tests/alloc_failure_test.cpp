@@ -209,7 +209,30 @@ void writeGenerations(Env& e) {
   std::ofstream(e.path("show.001.lst")) << "generation two\n";
 }
 
+// An edit of the editing layer, with nothing kept but its result.
+unsigned layerEdit(Env& e, unsigned verb, unsigned at, unsigned to, unsigned flags = 0) {
+  TCSEDIT edit;
+  tcsInitEdit(&edit);
+  edit.verb = verb;
+  edit.at = at;
+  edit.to = to;
+  edit.flags = flags;
+  return tcsEdit(e.space, &edit, nullptr);
+}
+
+void layThreeAndExtract(Env& e) {
+  layThree(e);
+  ASSERT_EQ(layerEdit(e, TCS_VERB_EXTRACT, 120, 140), 0u);
+}
+
 const Case kCases[] = {
+    {"editing layer extract", layThree,
+     [](Env& e) { return layerEdit(e, TCS_VERB_EXTRACT, 120, 140); }, Boundary::Returns},
+    {"editing layer ripple trim", layThree,
+     [](Env& e) { return layerEdit(e, TCS_VERB_TRIM_OUT, 150, 180, TCS_EDITF_RIPPLE); },
+     Boundary::Returns},
+    {"editing layer undo", layThreeAndExtract, [](Env& e) { return tcsEditUndo(e.space, nullptr); },
+     Boundary::Returns},
     {"overwrite cutting two clips", layThree, [](Env& e) { return e.lay(9, 150, 100, 0); },
      Boundary::Returns},
     {"overwrite covering a clip", layThree, [](Env& e) { return e.lay(9, 100, 100, 0); },
