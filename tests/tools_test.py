@@ -924,6 +924,9 @@ class InterchangeNotesTest(TempDirTest):
         self.assertIn("note: 1 reel name longer than 8 characters cut in the reel field", r.stderr)
         with open(out) as f:
             self.assertIn(f"* TCS REEL: {self.LONG}\n", f.read())
+        # --quiet drops the notes, not the list.
+        r = run("convert", edl, out, "--quiet", "--force")
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
 
     def test_repeated_notes_of_one_kind_are_one_line_with_their_lines(self):
         lines = ["TITLE: NOTES\n",
@@ -933,6 +936,7 @@ class InterchangeNotesTest(TempDirTest):
         edl = self.write("notes.edl", "".join(lines))
         r = run("show", edl)
         self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(run("show", edl, "--quiet").stderr, "")
         notes = [l for l in r.stderr.splitlines() if ": note: " in l]
         self.assertEqual(notes, [f"{edl}:3: note: unknown channel 'X2': event skipped "
                                  "(8 times, lines 3, 4, 5, 6, 7, ...)"])

@@ -699,6 +699,7 @@ std::vector<size_t> reelLengths(const CTimeCodeSpace* space) {
 // 128 that holds every reel.
 void noteReelField(const CTimeCodeSpace* space, const std::string& path, unsigned width,
                    std::ostream& err) {
+  if (isQuiet()) return;
   const std::vector<size_t> lengths = reelLengths(space);
   const size_t longest = lengths.empty() ? 0 : *std::max_element(lengths.begin(), lengths.end());
   if (width == 0) {
