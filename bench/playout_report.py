@@ -66,7 +66,6 @@ def main(argv):
     rows = load(args[0])
     lines = table(rows)
     if rows:
-        lines.append("")
         lines.append(f"lookup: {rows[0]['lookup']}, once every 1 ms; "
                      f"{rows[0]['channels']} channels of n clips")
     if "--readme" in args:
