@@ -166,8 +166,13 @@ TimecodeMode modeOf(const py::handle& fps, const py::handle& dropFrame = py::non
   } catch (const ToolError&) {
     throw py::value_error("fps " + py::repr(fps).cast<std::string>() + ": use " + kFrameRateHelp);
   }
-  if (!dropFrame.is_none())
-    mode.dropFrame = dropFrame.cast<bool>() && (mode.fps == 30 || mode.fps == 60);
+  if (!dropFrame.is_none()) {
+    const bool drop = dropFrame.cast<bool>();
+    if (drop && mode.fps != 30 && mode.fps != 60)
+      throw py::value_error("drop_frame: drop-frame counting is for 29.97 and 59.94 fps, not " +
+                            mode.describe());
+    mode.dropFrame = drop;
+  }
   return mode;
 }
 

@@ -23,6 +23,9 @@ def test_timecode_both_ways(text, fps, frames):
 def test_drop_frame_can_be_switched_off():
     assert tcspace.timecode(1800, fps="29.97") == "00:01:00;02"
     assert tcspace.timecode(1800, fps="29.97", drop_frame=False) == "00:01:00:00"
+    assert tcspace.timecode(3600, fps="59.94", drop_frame=True) == "00:01:00;04"
+    with pytest.raises(ValueError):
+        tcspace.timecode(1800, fps=25, drop_frame=True)
 
 
 @pytest.mark.parametrize("value", ["01:00:00:25", "1:2", "00:61:00:00", "", "ab:cd:ef:gh"])
