@@ -401,6 +401,33 @@ class Timeline {
     return out;
   }
 
+  // One call of the editing layer; its refusals come back in the result's
+  // message, so the reports they also make are dropped.
+  CEditResult edit(const TCSEDIT& e) {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    Reports reports;
+    return withReports(CSpaceEditor(space_).Edit(e), reports);
+  }
+  CEditResult undo() {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    Reports reports;
+    return withReports(CSpaceEditor(space_).Undo(), reports);
+  }
+  CEditResult redo() {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    Reports reports;
+    return withReports(CSpaceEditor(space_).Redo(), reports);
+  }
+  void setHistoryLimit(unsigned limit) {
+    std::unique_lock<std::shared_mutex> lock(mutex_);
+    CSpaceEditor(space_).SetHistoryLimit(limit);
+  }
+  std::pair<unsigned, unsigned> history() {
+    std::shared_lock<std::shared_mutex> lock(mutex_);
+    const CSpaceEditor editor(space_);
+    return {editor.UndoCount(), editor.RedoCount()};
+  }
+
   std::shared_ptr<const Rate> rate() const { return rate_; }
   std::string title() const {
     std::lock_guard<std::mutex> state(state_);
@@ -413,6 +440,14 @@ class Timeline {
   std::vector<Note> notes;  // set once by read(), before the timeline is shared
 
  private:
+  // A failed call without a message of its own gets the library's reports.
+  static CEditResult withReports(CEditResult r, const Reports& reports) {
+    if (r.result != 0 && r.result != TCS_NOT_FOUND && r.message.empty())
+      for (const std::string& line : reports.items)
+        r.message += (r.message.empty() ? "" : "\n") + line;
+    return r;
+  }
+
   CTimeCodeSpace* space_ = nullptr;
   // Shared by the calls that read the space, alone by those that change it.
   std::shared_mutex mutex_;
@@ -610,6 +645,217 @@ py::list eventList(Timeline& t) {
   return out;
 }
 
+// ---- Edits ------------------------------------------------------------------------
+
+// The verbs by the names `tcs edit` gives them ("trim_in" is taken for
+// "trim-in" too), with the arguments each takes after AT.
+struct VerbName {
+  const char* name;
+  unsigned verb;
+  enum Args { InOut, Source, To, Frames } args;
+};
+constexpr VerbName kVerbs[] = {{"lift", TCS_VERB_LIFT, VerbName::InOut},
+                               {"extract", TCS_VERB_EXTRACT, VerbName::InOut},
+                               {"gap", TCS_VERB_GAP, VerbName::InOut},
+                               {"overwrite", TCS_VERB_OVERWRITE, VerbName::Source},
+                               {"splice", TCS_VERB_SPLICE, VerbName::Source},
+                               {"trim-in", TCS_VERB_TRIM_IN, VerbName::To},
+                               {"trim-out", TCS_VERB_TRIM_OUT, VerbName::To},
+                               {"roll", TCS_VERB_ROLL, VerbName::To},
+                               {"slip", TCS_VERB_SLIP, VerbName::Frames},
+                               {"slide", TCS_VERB_SLIDE, VerbName::Frames},
+                               {"move", TCS_VERB_MOVE, VerbName::To}};
+
+const char* const kVerbUsage[] = {"lift IN OUT",
+                                  "extract IN OUT",
+                                  "gap IN OUT",
+                                  "overwrite AT REEL SRCIN SRCOUT",
+                                  "splice AT REEL SRCIN SRCOUT",
+                                  "trim-in AT NEWIN",
+                                  "trim-out AT NEWOUT",
+                                  "roll AT NEWCUT",
+                                  "slip AT FRAMES",
+                                  "slide AT FRAMES",
+                                  "move AT NEWSTART"};
+
+// One edit's result as Python sees it: the report's values.
+struct EditResult {
+  CEditResult result;
+  std::shared_ptr<const Rate> rate;
+};
+
+// A piece of a change as `tcs edit --json` writes it.
+py::dict pieceDict(const CEditPiece& p, const Rate& rate) {
+  py::dict d;
+  d["recordIn"] = rate.format(p.start);
+  d["recordOut"] = rate.format(p.end);
+  d["sourceIn"] = rate.format(p.srcIn);
+  d["recordInFrame"] = p.start;
+  d["recordOutFrame"] = p.end;
+  d["sourceInFrame"] = p.srcIn;
+  return d;
+}
+
+// The changes as `tcs edit --json` writes them.
+py::list changeList(const EditResult& r) {
+  py::list out;
+  for (const CEditChange& c : r.result.changes) {
+    py::dict d;
+    d["channel"] = c.channelName;
+    d["change"] = c.kindName;
+    d["name"] = c.name;
+    d["reel"] = c.reel;
+    d["event"] = c.event;
+    py::list before, after;
+    for (const CEditPiece& p : c.before) before.append(pieceDict(p, *r.rate));
+    for (const CEditPiece& p : c.after) after.append(pieceDict(p, *r.rate));
+    d["before"] = before;
+    d["after"] = after;
+    if (c.kind == TCS_CHANGE_MOVED || c.kind == TCS_CHANGE_SLIPPED) d["frames"] = c.frames;
+    out.append(d);
+  }
+  return out;
+}
+
+ChannelMasks channelsArg(const py::handle& channels) {
+  if (py::isinstance<py::str>(channels)) {
+    const std::string text = channels.cast<std::string>();
+    return toolCall([&] { return parseChannelList(text); });
+  }
+  ChannelMasks m;
+  for (const py::handle& item : channels) {
+    if (!py::isinstance<py::str>(item)) throw py::type_error("channels: give names such as 'V1'");
+    const unsigned index = channelArg(item.cast<std::string>());
+    if (index < kVideoChannels)
+      m.video |= 1u << index;
+    else
+      m.audio |= 1u << (index - kVideoChannels);
+  }
+  if (m.video == 0 && m.audio == 0) throw py::value_error("channels: name at least one channel");
+  return m;
+}
+
+int framesArg(const py::handle& value) {
+  long long n = 0;
+  if (py::isinstance<py::str>(value)) {
+    const std::string text = value.cast<std::string>();
+    size_t used = 0;
+    try {
+      n = std::stoll(text, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != text.size())
+      throw py::value_error("FRAMES '" + text + "': give a whole number of frames");
+  } else if (py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value)) {
+    n = value.cast<long long>();
+  } else {
+    throw py::type_error("FRAMES: give a whole number of frames");
+  }
+  if (n < -static_cast<long long>(TCS_TC_MAX) || n > TCS_TC_MAX)
+    throw py::value_error("FRAMES " + std::to_string(n) + ": more than the timeline holds");
+  return static_cast<int>(n);
+}
+
+// Raises what a result of the editing layer says, or returns.
+void raiseForEdit(const CEditResult& r) {
+  if (r.result == 0) return;
+  const std::string message =
+      !r.message.empty() ? r.message
+                         : "the editing layer failed (result " + std::to_string(r.result) + ")";
+  if (r.result == TCSERR_EDIT_REFUSED)
+    raise(gRefused, message, {{"reason", py::str(message)}, {"edit", py::str(r.edit)}});
+  if (r.result == TCSERR_BAD_PARAMETER) throw py::value_error(message);
+  if (r.result == TCSERR_OUT_OF_MEMORY) throw std::bad_alloc();
+  raise(gError, message);
+}
+
+py::object editTimeline(Timeline& t, const std::string& verbName, const py::args& args,
+                        const py::object& channels, bool dryRun, bool ripple, bool overwrite,
+                        const py::object& name, bool strict) {
+  std::string wanted = verbName;
+  for (char& c : wanted)
+    if (c == '_') c = '-';
+  const VerbName* verb = nullptr;
+  for (const VerbName& v : kVerbs)
+    if (wanted == v.name) verb = &v;
+  if (!verb) {
+    std::string names;
+    for (const VerbName& v : kVerbs) names += (names.empty() ? "" : ", ") + std::string(v.name);
+    throw py::value_error("unknown edit '" + verbName + "': use " + names);
+  }
+  const size_t wantedArgs = verb->args == VerbName::Source ? 4 : 2;
+  if (args.size() != wantedArgs)
+    throw py::type_error(std::string("edit: give ") + kVerbUsage[verb - kVerbs]);
+  const auto rate = t.rate();
+  const TimecodeMode& mode = rate->mode;
+  TCSEDIT edit;
+  tcsInitEdit(&edit);
+  edit.verb = verb->verb;
+  edit.fps = mode.fps;
+  edit.dropFrame = mode.dropFrame ? 1 : 0;
+  std::string reel, clipName;
+  switch (verb->args) {
+    case VerbName::InOut:
+      edit.at = frameArg(args[0], mode, "IN");
+      edit.to = frameArg(args[1], mode, "OUT");
+      break;
+    case VerbName::Source:
+      edit.at = frameArg(args[0], mode, "AT");
+      if (!py::isinstance<py::str>(args[1])) throw py::type_error("REEL: give the reel's name");
+      reel = args[1].cast<std::string>();
+      edit.srcIn = frameArg(args[2], mode, "SRCIN");
+      edit.srcOut = frameArg(args[3], mode, "SRCOUT");
+      edit.reel = reel.c_str();
+      break;
+    case VerbName::To:
+      edit.at = frameArg(args[0], mode, "AT");
+      edit.to = frameArg(args[1], mode, verb->verb == TCS_VERB_MOVE ? "NEWSTART" : "TO");
+      break;
+    case VerbName::Frames:
+      edit.at = frameArg(args[0], mode, "AT");
+      edit.frames = framesArg(args[1]);
+      break;
+  }
+  if (!name.is_none()) {
+    clipName = name.cast<std::string>();
+    edit.name = clipName.c_str();
+  }
+  if (!channels.is_none()) {
+    const ChannelMasks m = channelsArg(channels);
+    edit.flags |= TCS_EDITF_CHANNELS;
+    edit.videoMask = m.video;
+    edit.audioMask = m.audio;
+  }
+  if (dryRun) edit.flags |= TCS_EDITF_DRY_RUN;
+  if (ripple) edit.flags |= TCS_EDITF_RIPPLE;
+  if (overwrite) edit.flags |= TCS_EDITF_OVERWRITE;
+  if (strict) edit.flags |= TCS_EDITF_STRICT;
+  EditResult r{{}, rate};
+  {
+    NoGil nogil;
+    r.result = t.edit(edit);
+  }
+  raiseForEdit(r.result);
+  return py::cast(r);
+}
+
+py::object undoRedo(Timeline& t, bool undo) {
+  EditResult r{{}, t.rate()};
+  {
+    NoGil nogil;
+    r.result = undo ? t.undo() : t.redo();
+  }
+  if (r.result.result == TCS_NOT_FOUND) return py::none();
+  raiseForEdit(r.result);
+  return py::cast(r);
+}
+
+std::pair<unsigned, unsigned> historyOf(Timeline& t) {
+  NoGil nogil;
+  return t.history();
+}
+
 py::object fpsValue(const TimecodeMode& mode) {
   if (mode.rate.find('.') != std::string::npos) return py::float_(std::stod(mode.rate));
   return py::int_(std::stoi(mode.rate));
@@ -744,6 +990,25 @@ class Frame(int):
         return r;
       });
 
+  py::class_<EditResult>(m, "EditResult", "What one edit, undo or redo did.")
+      .def_property_readonly(
+          "edit", [](const EditResult& r) { return r.result.edit; },
+          "The edit as text, as `tcs edit` writes it.")
+      .def_property_readonly("changes", &changeList,
+                             "The change report: one dict per channel and clip, as "
+                             "`tcs edit --json` gives it.")
+      .def_property_readonly(
+          "notes", [](const EditResult& r) { return r.result.notes; },
+          "Notes on the edit, such as channels that lose sync.")
+      .def_property_readonly(
+          "dry_run", [](const EditResult& r) { return r.result.dryRun; },
+          "True for a dry run: nothing changed.")
+      .def("__repr__", [](const EditResult& r) {
+        return "<EditResult " + r.result.edit + ": " + std::to_string(r.result.changes.size()) +
+               (r.result.changes.size() == 1 ? " change" : " changes") +
+               (r.result.dryRun ? ", dry run>" : ">");
+      });
+
   py::class_<Timeline, std::shared_ptr<Timeline>>(
       m, "Timeline", "A timeline of the library: read from a list, searched, edited, written.")
       .def(py::init([](const py::object& fps, const std::string& title) {
@@ -769,6 +1034,23 @@ class Frame(int):
            py::arg("find") = "exact")
       .def("write", &writeTimeline, py::arg("path"), py::kw_only(),
            py::arg("reel_width") = py::none(), py::arg("per_track") = false)
+      .def("edit", &editTimeline, py::arg("verb"), py::kw_only(), py::arg("channels") = py::none(),
+           py::arg("dry_run") = false, py::arg("ripple") = false, py::arg("overwrite") = false,
+           py::arg("name") = py::none(), py::arg("strict") = false)
+      .def(
+          "undo", [](Timeline& t) { return undoRedo(t, true); },
+          "Takes back the last edit; None when there is none.")
+      .def(
+          "redo", [](Timeline& t) { return undoRedo(t, false); },
+          "Makes the last undone edit again; None when there is none.")
+      .def_property_readonly(
+          "undo_count", [](Timeline& t) { return historyOf(t).first; },
+          "How many edits undo() can take back.")
+      .def_property_readonly(
+          "redo_count", [](Timeline& t) { return historyOf(t).second; },
+          "How many edits redo() can make again.")
+      .def("set_history_limit", &Timeline::setHistoryLimit, py::arg("limit"),
+           "How many edits the history keeps (100 unless set; 0: none).")
       .def("rename_reel", &renameReel, py::arg("old"), py::arg("new"),
            "Gives every clip of reel `old` the reel `new`; returns how many clips (one per "
            "channel) changed. Not an edit of the editing layer: it ends the undo history.")

@@ -10,6 +10,7 @@ See docs/python.md for the whole interface.
 """
 from ._tcspace import (
     Clip,
+    EditResult,
     Error,
     Event,
     Frame,
@@ -23,6 +24,7 @@ from ._tcspace import (
 
 __all__ = [
     "Clip",
+    "EditResult",
     "Error",
     "Event",
     "Frame",
@@ -34,6 +36,6 @@ __all__ = [
     "timecode",
 ]
 
-for _type in (Clip, Event, Timeline, Transition):
+for _type in (Clip, EditResult, Event, Timeline, Transition):
     _type.__module__ = __name__
 del _type

@@ -1,6 +1,6 @@
 """Type stubs of the tcspace module (docs/python.md describes it)."""
 import os
-from typing import Iterator, Literal, Optional, Union, overload
+from typing import Any, Iterable, Iterator, Literal, Optional, Union, overload
 
 # A frame as an argument: a frame number, or a timecode text in the
 # timeline's rate ("01:00:10:00", "01:00:10;00" drop-frame, "90250").
@@ -27,6 +27,7 @@ class Refused(Error):
     """An edit the library refused; nothing changed."""
 
     reason: str
+    edit: str
 
 class Frame(int):
     """A frame number of a timeline, with its timecode text as .tc."""
@@ -82,6 +83,18 @@ class Clip(Event):
     @property
     def source_frame(self) -> Optional[Frame]: ...
 
+class EditResult:
+    """What one edit, undo or redo did."""
+
+    @property
+    def edit(self) -> str: ...
+    @property
+    def changes(self) -> list[dict[str, Any]]: ...
+    @property
+    def notes(self) -> list[str]: ...
+    @property
+    def dry_run(self) -> bool: ...
+
 class Timeline:
     """A timeline of the library: read from a list, searched, edited, written."""
 
@@ -97,6 +110,24 @@ class Timeline:
     def __iter__(self) -> Iterator[Event]: ...
     def at(self, frame: FrameLike, *, channel: str = "V1", find: Find = "exact") -> Optional[Clip]: ...
     def frame(self, value: FrameLike) -> Frame: ...
+    def edit(
+        self,
+        verb: str,
+        *args: Union[FrameLike, str],
+        channels: Union[str, Iterable[str], None] = None,
+        dry_run: bool = False,
+        ripple: bool = False,
+        overwrite: bool = False,
+        name: Optional[str] = None,
+        strict: bool = False,
+    ) -> EditResult: ...
+    def undo(self) -> Optional[EditResult]: ...
+    def redo(self) -> Optional[EditResult]: ...
+    @property
+    def undo_count(self) -> int: ...
+    @property
+    def redo_count(self) -> int: ...
+    def set_history_limit(self, limit: int) -> None: ...
     def rename_reel(self, old: str, new: str) -> int: ...
     def write(
         self, path: StrPath, *, reel_width: Optional[int] = None, per_track: bool = False

@@ -114,6 +114,8 @@ def test_long_calls_let_other_threads_run(tmp_path):
         "events": t.events,
         "write .edl": lambda: t.write(str(tmp_path / "w.edl")),
         "write .otio": lambda: t.write(str(tmp_path / "w.otio")),
+        "edit": lambda: t.edit("extract", "01:00:00:00", "01:00:10:00"),
+        "undo": t.undo,
     }
     # A loaded machine may not run this thread before a short call ends:
     # some of the tries must see it run.
@@ -126,3 +128,38 @@ def test_long_calls_let_other_threads_run(tmp_path):
 
     ran["freeing a timeline"] = any(freed_while_counting() for _ in range(20))
     assert all(ran.values()), ran
+
+
+def test_walks_see_an_edit_whole_or_not_at_all(long_list):
+    t = tcspace.read(long_list, fps=25)
+
+    def shown():
+        return [(int(e.record_in), int(e.record_out), e.reel, e.channels) for e in t.events()]
+
+    before = shown()
+    t.edit("extract", "01:00:10:00", "01:00:30:00")
+    after = shown()
+    t.undo()
+    assert shown() == before and after != before
+    stop = threading.Event()
+    seen = []
+
+    def editor(i):
+        try:
+            for _ in range(15):
+                assert t.redo() is not None
+                assert t.undo() is not None
+        finally:
+            stop.set()
+
+    def walker(i):
+        while not stop.is_set():
+            state = shown()
+            assert state in (before, after)
+            seen.append(state == after)
+            c = t.at("01:00:20:00", channel="A1")
+            assert c is not None and c.reel in ("R0010", "R0020")
+
+    run_threads(4, lambda i: editor(i) if i == 0 else walker(i))
+    assert shown() == before and t.redo_count == 1
+    assert seen
