@@ -253,6 +253,21 @@ struct Transition {
   std::string name;
 };
 
+// A marker of an event: the record frame it marks, its colour
+// (OpenTimelineIO's names such as RED; may be empty) and its text.
+struct Marker {
+  unsigned frame = 0;
+  std::string colour, text;
+  std::shared_ptr<const Rate> rate;
+};
+
+py::list markerList(const Event& e) {
+  py::list out;
+  for (const TimelineEvent::Marker& m : e.ev.markers)
+    out.append(py::cast(Marker{m.frame, m.colour, m.text, e.rate}));
+  return out;
+}
+
 std::string eventRepr(const Event& e) {
   const TimelineEvent& ev = e.ev;
   std::string r = "<Event ";
@@ -928,6 +943,18 @@ class Frame(int):
                ", name=" + py::repr(py::str(tr.name)).cast<std::string>() + ")";
       });
 
+  py::class_<Marker>(m, "Marker",
+                     "A marker of an event: frame (the record frame it marks), colour and text.")
+      .def_property_readonly("frame",
+                             [](const Marker& mk) { return frameObject(mk.frame, mk.rate); })
+      .def_readonly("colour", &Marker::colour)
+      .def_readonly("text", &Marker::text)
+      .def("__repr__", [](const Marker& mk) {
+        return "Marker(" + mk.rate->format(mk.frame) + ", " +
+               py::repr(py::str(mk.colour)).cast<std::string>() + ", " +
+               py::repr(py::str(mk.text)).cast<std::string>() + ")";
+      });
+
   py::class_<Event, std::shared_ptr<Event>>(
       m, "Event", "One event of the walk: a clip and every channel that plays it from its start.")
       .def_property_readonly(
@@ -965,6 +992,8 @@ class Frame(int):
             return py::float_(e.ev.speedTenths / 10.0);
           },
           "The list's speed change (M2) in frames per second; None when it has none.")
+      .def_property_readonly("markers", &markerList,
+                             "The markers on the frames it plays, at their record frames.")
       .def_property_readonly(
           "comments", [](const Event& e) { return commentLines(e.ev.comment); },
           "The event's comment lines.")

@@ -14,6 +14,7 @@ from ._tcspace import (
     Error,
     Event,
     Frame,
+    Marker,
     ReadError,
     Refused,
     Timeline,
@@ -28,6 +29,7 @@ __all__ = [
     "Error",
     "Event",
     "Frame",
+    "Marker",
     "ReadError",
     "Refused",
     "Timeline",
@@ -36,6 +38,6 @@ __all__ = [
     "timecode",
 ]
 
-for _type in (Clip, EditResult, Event, Timeline, Transition):
+for _type in (Clip, EditResult, Event, Marker, Timeline, Transition):
     _type.__module__ = __name__
 del _type

@@ -13,6 +13,7 @@ LISTS = [
     (data("edl", "speed_m2.edl"), "24"),
     (data("edl", "keys_fades.edl"), "30"),
     (data("edl", "sync_sound.edl"), "25"),
+    (data("edl", "kept_comments.edl"), "30"),
     (data("otio", "transitions.otio"), "30"),
     (data("otio", "ntsc_start.otio"), "29.97"),
 ]
@@ -35,6 +36,8 @@ def test_events_are_the_walk_the_tool_shows(path, fps):
         assert (e.source_in.tc, e.source_out.tc) == (c["sourceIn"], c["sourceOut"])
         assert (e.reel, e.name) == (c["reel"], c["name"])
         assert "\n".join(e.comments) == c["comment"]
+        assert [(m.frame, m.frame.tc, m.colour, m.text) for m in e.markers] == [
+            (m["frame"], m["timecode"], m["colour"], m["text"]) for m in c.get("markers", [])]
         assert e.length == e.record_out - e.record_in
         tr = c["transition"]
         if tr["kind"] == "cut":
@@ -138,3 +141,11 @@ def test_paths_may_be_pathlike(tmp_path):
     assert tcspace.read(pathlib.Path(PROGRAMME), fps=25).title == "HARBOUR LIGHTS EP3 ROUGH CUT"
     with pytest.raises(TypeError):
         tcspace.read(42)
+
+
+def test_markers_are_data():
+    t = tcspace.read(data("edl", "kept_comments.edl"), fps=30)
+    first = t.events()[0]
+    assert [(m.frame.tc, m.colour, m.text) for m in first.markers] == [
+        ("00:00:01:00", "RED", "check focus")]
+    assert repr(first.markers[0]) == "Marker(00:00:01:00, 'RED', 'check focus')"
