@@ -102,9 +102,6 @@ class OtioSink {
 // is made: the whole text is never held in memory.
 void otioWriteTimeline(const OtioPlan& plan, const OtioWriteSettings& settings, OtioSink& sink);
 
-// The whole text of a plan, for callers that want it in memory.
-std::string otioTimelineText(const OtioPlan& plan, const OtioWriteSettings& settings);
-
 // One clip to lay, as read.
 struct OtioClip {
   unsigned slot = 0;

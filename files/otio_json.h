@@ -22,7 +22,6 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 
 // A RapidJSON allocator over operator new and delete.
 class OtioAllocator {
@@ -48,8 +47,5 @@ using OtioDocument =
     rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<OtioAllocator>,
                                OtioAllocator>;
 using OtioValue = OtioDocument::ValueType;
-using OtioBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, OtioAllocator>;
-using OtioWriter =
-    rapidjson::PrettyWriter<OtioBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, OtioAllocator>;
 
 #endif  // TCSPACE_FILES_OTIO_JSON_H

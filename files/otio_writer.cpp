@@ -246,14 +246,7 @@ void TimelineWriter::cdl(const CClip& c) {
 }
 
 void TimelineWriter::time(const char* k, uint64_t frames) {
-  key(k);
-  w_.StartObject();
-  field("OTIO_SCHEMA", "RationalTime.1");
-  key("rate");
-  w_.Double(s_.rate.fps());
-  key("value");
-  w_.Double(static_cast<double>(frames));
-  w_.EndObject();
+  signedTime(k, static_cast<int64_t>(frames));
 }
 
 // The clip's speed as OpenTimelineIO's time effects give it: source frames
@@ -568,13 +561,4 @@ void otioWriteTimeline(const OtioPlan& plan, const OtioWriteSettings& settings, 
   TimelineWriter(settings, stream).timeline(plan.slots, plan.trackStart);
   stream.Put('\n');
   stream.Flush();
-}
-
-std::string otioTimelineText(const OtioPlan& plan, const OtioWriteSettings& settings) {
-  struct Text : OtioSink {
-    std::string text;
-    void Write(const char* data, size_t size) override { text.append(data, size); }
-  } sink;
-  otioWriteTimeline(plan, settings, sink);
-  return std::move(sink.text);
 }
