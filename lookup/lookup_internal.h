@@ -2,6 +2,8 @@
 #ifndef TCSPACE_LOOKUP_INTERNAL_H
 #define TCSPACE_LOOKUP_INTERNAL_H
 
+#include <cstddef>
+
 #include "tcspace.h"
 
 // The range that contains frame p (the last one starting at or before p, if
@@ -29,5 +31,13 @@ struct EntrySearch {
 // found by stepping from it instead of walking from the root.
 EntrySearch searchEntries(const CTCLookup& lookup, unsigned searchFlags, unsigned tc,
                           CTCLookup::EntrySet::const_iterator near);
+
+// CTCLookup::ModifyRange(inTc, outTc, flags) on each of `count` lookups of
+// one space, in the order given, with the same result. A ripple edit blanks
+// every lookup first, in that order, and then moves their entries side by
+// side, which takes a fraction of the time of moving them one lookup after
+// the other.
+void modifyLookupsTogether(CTCLookup* const* lookups, std::size_t count, unsigned inTc,
+                           unsigned outTc, unsigned flags);
 
 #endif  // TCSPACE_LOOKUP_INTERNAL_H

@@ -1,7 +1,12 @@
 // Timeline edits over channel masks: each named channel that holds a lookup
 // gets the single-channel edit, all under the space's lock, so other callers
 // see an edit over many channels either not at all or whole. The video mask
-// is walked completely before the audio mask.
+// is walked completely before the audio mask. A ripple edit blanks every
+// named channel in that order and then moves their material side by side.
+#include <array>
+#include <cstddef>
+
+#include "lookup/lookup_internal.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
 #include "space/edit_gate.h"
@@ -35,8 +40,11 @@ unsigned CTimeCodeSpace::ModifyRange(unsigned inTc, unsigned outTc, unsigned vid
     CriticalSectionLock guard(&lock);
     // Unlike a single lookup's edit, the ends must be given in order here.
     if (inTc < outTc && outTc - inTc < kStretchLimit) {
+      std::array<CTCLookup*, TCS_MAX_CHANNELS> named{};
+      std::size_t count = 0;
       forEachMaskedLookup(*this, videoMask, audioMask,
-                          [&](CTCLookup& lookup) { lookup.ModifyRange(inTc, outTc, flags); });
+                          [&](CTCLookup& lookup) { named[count++] = &lookup; });
+      modifyLookupsTogether(named.data(), count, inTc, outTc, flags);
       StampChange();
       return 0;
     }

@@ -25,16 +25,16 @@ struct Case {
   bool keepsNodes;      // every entry left is the node it was
 };
 
-// Lists a copy of each clip and enters it as it is, without blanking, so
-// that ranges may overlap as shifts and trims leave them.
-void enter(RecordingSpace& rs, const std::vector<CClip>& clips) {
+// Lists a copy of each clip and enters it on the slot as it is, without
+// blanking, so that ranges may overlap as shifts and trims leave them.
+void enter(RecordingSpace& rs, const std::vector<CClip>& clips, unsigned slot = 0) {
   CClip first = clips.front();
-  rs.space.AddClip(0, &first, 0);
+  rs.space.AddClip(0, &first, slot);
   for (size_t k = 1; k < clips.size(); ++k) {
     CClip clip = clips[k];
     CPlayClip entry;
-    entry.Construct(rs.space.__AddClipToList(0, &clip, 0));
-    rs.space.lookups[0]->InsertPlayClip(entry);
+    entry.Construct(rs.space.__AddClipToList(0, &clip, slot));
+    rs.space.lookups[slot]->InsertPlayClip(entry);
   }
 }
 
@@ -45,50 +45,51 @@ std::map<uint64_t, const CPlayClip*> nodesOf(const CTCLookup& lookup) {
   return nodes;
 }
 
+const Case kCases[] = {
+    {"delete closes the gap in place",
+     {makeClip(1, 0, 100), makeClip(2, 200, 100, 1000), makeClip(3, 400, 50, 3000)},
+     100,
+     150,
+     kDelete | kRipple,
+     "0+100:1/0-100 150+100:2/1000-1100 350+50:3/3000-3050",
+     true},
+    {"insert opens the gap in place",
+     {makeClip(1, 0, 100), makeClip(2, 200, 100, 1000), makeClip(3, 400, 50, 3000)},
+     150,
+     160,
+     kInsert | kRipple,
+     "0+100:1/0-100 211+100:2/1000-1100 411+50:3/3000-3050",
+     true},
+    // The walk goes from a moved range's old end: the range 300+50 lies
+    // under the longer one before it, so the walk never moves it.
+    {"delete over overlapping ranges moves what the walk visits",
+     {makeClip(1, 0, 100), makeClip(2, 200, 150, 1000), makeClip(3, 300, 50, 3000)},
+     100,
+     150,
+     kDelete | kRipple,
+     "0+100:1/0-100 150+150:2/1000-1150 300+50:3/3000-3050",
+     false},
+    // An empty range at the stretch's end is not visited (it covers no frame);
+    // the range after it lands on its start and is dropped.
+    {"delete onto an empty range left at the stretch's end",
+     {makeClip(1, 0, 100), makeClip(2, 150, 0), makeClip(3, 200, 50, 3000)},
+     100,
+     150,
+     kDelete | kRipple,
+     "0+100:1/0-100 150+0:2/0-0",
+     false},
+    // Near the end the moved starts would be capped at the last frame.
+    {"insert past the last frame piles up as the walk does",
+     {makeClip(1, 100, 10), makeClip(2, TCS_TC_MAX - 20, 10), makeClip(3, TCS_TC_MAX - 10, 10)},
+     TCS_TC_MAX - 25,
+     TCS_TC_MAX - 5,
+     kInsert | kRipple,
+     "100+10:1/0-10 10692000+10:3/0-10",
+     false},
+};
+
 TEST(RippleInPlace, MovesKeepOrderAndNodesOrFallBackToTheWalk) {
-  const Case cases[] = {
-      {"delete closes the gap in place",
-       {makeClip(1, 0, 100), makeClip(2, 200, 100, 1000), makeClip(3, 400, 50, 3000)},
-       100,
-       150,
-       kDelete | kRipple,
-       "0+100:1/0-100 150+100:2/1000-1100 350+50:3/3000-3050",
-       true},
-      {"insert opens the gap in place",
-       {makeClip(1, 0, 100), makeClip(2, 200, 100, 1000), makeClip(3, 400, 50, 3000)},
-       150,
-       160,
-       kInsert | kRipple,
-       "0+100:1/0-100 211+100:2/1000-1100 411+50:3/3000-3050",
-       true},
-      // The walk goes from a moved range's old end: the range 300+50 lies
-      // under the longer one before it, so the walk never moves it.
-      {"delete over overlapping ranges moves what the walk visits",
-       {makeClip(1, 0, 100), makeClip(2, 200, 150, 1000), makeClip(3, 300, 50, 3000)},
-       100,
-       150,
-       kDelete | kRipple,
-       "0+100:1/0-100 150+150:2/1000-1150 300+50:3/3000-3050",
-       false},
-      // An empty range at the stretch's end is not visited (it covers no frame);
-      // the range after it lands on its start and is dropped.
-      {"delete onto an empty range left at the stretch's end",
-       {makeClip(1, 0, 100), makeClip(2, 150, 0), makeClip(3, 200, 50, 3000)},
-       100,
-       150,
-       kDelete | kRipple,
-       "0+100:1/0-100 150+0:2/0-0",
-       false},
-      // Near the end the moved starts would be capped at the last frame.
-      {"insert past the last frame piles up as the walk does",
-       {makeClip(1, 100, 10), makeClip(2, TCS_TC_MAX - 20, 10), makeClip(3, TCS_TC_MAX - 10, 10)},
-       TCS_TC_MAX - 25,
-       TCS_TC_MAX - 5,
-       kInsert | kRipple,
-       "100+10:1/0-10 10692000+10:3/0-10",
-       false},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     RecordingSpace rs;
     enter(rs, c.clips);
@@ -124,6 +125,44 @@ TEST(RippleInPlace, AnOverlapFarInTheRunFallsBackWithTheWalksResult) {
             "0+100:1/0-100 150+50:2/0-50 250+50:3/0-50 350+50:4/0-50 450+50:5/0-50 "
             "550+150:6/0-150 700+50:7/0-50");
   EXPECT_EQ(checkSpaceInvariants(rs.space), "");
+}
+
+// A ripple over several channels moves their entries side by side. Each
+// channel must end as its own edit leaves it, also when one channel's moves
+// fall back to the walk and the others' do not, with the same notifications
+// in the same order. Slot 0 holds a case's layout, slot 1 a plain one that
+// moves in place, audio slot 2 the case's again and audio slot 3 nothing.
+TEST(RippleInPlace, AnEditOverChannelsLeavesEachChannelAsItsOwnEditWould) {
+  const std::vector<CClip> plain{makeClip(11, 0, 40), makeClip(12, 160, 30, 500),
+                                 makeClip(13, 600, 20, 900), makeClip(14, 5000, 10)};
+  const unsigned slots[] = {0, 1, 34};
+  const unsigned kinds[] = {0, TCS_EDIT_ERASE | kRipple};
+  for (const Case& c : kCases)
+    for (unsigned kind : kinds) {
+      SCOPED_TRACE(c.what);
+      const unsigned flags = kind ? kind : c.flags;
+      SCOPED_TRACE(flags);
+      RecordingSpace together, oneByOne;
+      for (RecordingSpace* rs : {&together, &oneByOne}) {
+        enter(*rs, c.clips, 0);
+        enter(*rs, plain, 1);
+        enter(*rs, c.clips, 34);
+        rs->space.lookups[35] = new CTCLookup(&rs->space);
+        rs->Clear();
+      }
+      together.space.ModifyRange(c.in, c.out, 0x3, 0xC, flags);
+      {
+        CriticalSectionLock guard(&oneByOne.space.lock);
+        for (unsigned slot : slots) oneByOne.space.lookups[slot]->ModifyRange(c.in, c.out, flags);
+      }
+      for (unsigned slot : {0u, 1u, 34u, 35u}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(entriesOf(together.space, slot), entriesOf(oneByOne.space, slot));
+      }
+      EXPECT_EQ(together.Log(), oneByOne.Log());
+      EXPECT_EQ(listOf(together.space), listOf(oneByOne.space));
+      EXPECT_EQ(checkSpaceInvariants(together.space), "");
+    }
 }
 
 }  // namespace
