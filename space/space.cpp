@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <list>
 #include <memory>
-#include <unordered_map>
 
 #include "platform/platform.h"
 #include "space/call_scope.h"
 #include "space/edit_gate.h"
+#include "space/gradual_map.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -61,8 +61,10 @@ struct CTimeCodeSpace::SourceIndex {
     uint64_t id;
     Chain::iterator at;
   };
-  std::unordered_map<uint64_t, Chain> byId;
-  std::unordered_map<const CClip*, Place> places;
+  // Both grow with the clips, so neither may pause to grow while a lay
+  // holds the lock.
+  GradualMap<uint64_t, Chain> byId;
+  GradualMap<const CClip*, Place> places;
 
   // Enters a clip about to be listed; on failure nothing is entered.
   void enter(CClip* clip) {
@@ -80,13 +82,14 @@ struct CTimeCodeSpace::SourceIndex {
   // Takes out a clip leaving the list; returns the first clip left with its
   // id, or null.
   CClip* leave(const CClip* clip) {
-    const auto place = places.find(clip);
-    if (place == places.end()) return nullptr;
-    const auto chain = byId.find(place->second.id);
-    chain->second.erase(place->second.at);
-    places.erase(place);
-    if (!chain->second.empty()) return chain->second.front();
-    byId.erase(chain);
+    Place* place = places.find(clip);
+    if (!place) return nullptr;
+    const uint64_t id = place->id;
+    Chain& chain = *byId.find(id);
+    chain.erase(place->at);
+    places.erase(clip);
+    if (!chain.empty()) return chain.front();
+    byId.erase(id);
     return nullptr;
   }
 };
