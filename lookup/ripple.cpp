@@ -94,9 +94,11 @@ class InPlaceMoves {
       state_ = State::kDone;
       return false;
     }
+    // The successor is found once: stepping is what costs.
+    const EntryIt after = std::next(next_);
     if (later_) {
       moveWithClip(next_, static_cast<unsigned>(next_->start + distance_));
-    } else if (InOrderForDelete()) {
+    } else if (InOrderForDelete(after)) {
       moveWithClip(next_, next_->start - static_cast<unsigned>(distance_));
     } else {
       for (EntryIt back = first_; back != next_; ++back)
@@ -104,7 +106,7 @@ class InPlaceMoves {
       state_ = State::kAbandoned;
       return false;
     }
-    ++next_;
+    next_ = after;
     return true;
   }
 
@@ -126,9 +128,9 @@ class InPlaceMoves {
         later_(later),
         state_(State::kMoving) {}
 
-  bool InOrderForDelete() const {
+  // Whether the entry at next_, followed by `after`, may move in place.
+  bool InOrderForDelete(EntryIt after) const {
     const uint64_t end = uint64_t{next_->start} + next_->length;
-    const EntryIt after = std::next(next_);
     return next_->length > 0 && end <= 0xFFFFFFFFu &&
            (after == entries_->end() || after->start >= end) &&
            next_->start - distance_ <= TCS_TC_MAX;
