@@ -325,6 +325,10 @@ class TCS_API CTimeCodeSpace {
   /// Applies CTCLookup::ModifyRange to every named channel that has a
   /// lookup, under one hold of the lock. 0, or TCSERR_BAD_RANGE (reported;
   /// nothing changed) unless inTc < outTc and outTc - inTc < 10692001.
+  /// Each channel ends as its own edit leaves it. A ripple edit blanks
+  /// every channel first (video then audio, with their notifications) and
+  /// then moves the later material of all of them together, so a
+  /// notification sees the channels before its own blanked but not moved.
   unsigned ModifyRange(unsigned inTc, unsigned outTc, unsigned videoMask, unsigned audioMask,
                        unsigned flags);
   /// Shifts (`shift` nonzero: to `newIn`) or trims the range starting at
