@@ -40,7 +40,7 @@ class GradualMap {
 
   void erase(const Key& key) {
     if (fresh_.erase(key) == 0) draining_.erase(key);
-    if (draining_.empty() && draining_.bucket_count() > 1) Map().swap(draining_);
+    releaseDrained();
   }
 
   std::size_t size() const { return fresh_.size() + draining_.size(); }
@@ -61,8 +61,13 @@ class GradualMap {
     Value& entered = fresh_.emplace(key, std::move(value)).first->second;
     for (int k = 0; k < kMovesPerInsert && !draining_.empty(); ++k)
       fresh_.insert(draining_.extract(draining_.begin()));
-    if (draining_.empty() && draining_.bucket_count() > 1) Map().swap(draining_);
+    releaseDrained();
     return entered;
+  }
+
+  // Frees the old table's buckets once it is empty.
+  void releaseDrained() {
+    if (draining_.empty() && draining_.bucket_count() > 1) Map().swap(draining_);
   }
 
   Map fresh_;     // where new elements go

@@ -13,28 +13,6 @@
 
 #include "tcs_commands.h"
 
-const char* const kEditVerbsHelp =
-    "Edits (IN/OUT are record timecodes, OUT exclusive; AT is any frame inside the clip):\n"
-    "  lift IN OUT                    remove IN..OUT, leave a gap\n"
-    "  extract IN OUT                 remove IN..OUT and close the gap\n"
-    "  gap IN OUT                     open OUT-IN frames of gap at IN, splitting a clip there\n"
-    "  overwrite AT REEL SRCIN SRCOUT [--name TEXT]  lay source SRCIN..SRCOUT of REEL at AT\n"
-    "  splice AT REEL SRCIN SRCOUT [--name TEXT]     insert it at AT, pushing later material\n"
-    "  trim-in AT NEWIN [--ripple]    move the head of the clip under AT to NEWIN\n"
-    "  trim-out AT NEWOUT [--ripple]  move its tail to NEWOUT (exclusive)\n"
-    "  roll AT NEWCUT                 move the cut at AT between two touching clips\n"
-    "  slip AT FRAMES                 show source frames FRAMES later (or earlier) in place\n"
-    "  slide AT FRAMES                move the clip; the neighbours' out and in points follow\n"
-    "  move AT NEWSTART [--overwrite] move the clip under AT to start at NEWSTART\n"
-    "  undo, redo                     (script lines) take back or make again the last edit\n"
-    "Without --channels a verb that names a clip works on that clip and the channels\n"
-    "of its event (e.g. V1,A1,A2); overwrite and splice lay on V1,A1,A2; lift works on\n"
-    "every channel; extract, gap, splice and ripple trims move later material on every\n"
-    "channel, so sync holds. With --channels an edit works on and moves only those\n"
-    "channels, and notes the linked lanes that lose sync (--strict refuses them).\n"
-    "Without --ripple no trim moves other material; with it, later material follows\n"
-    "the trimmed edge. A script line may carry its own --channels.";
-
 namespace {
 
 std::string quoted(const std::string& name) {

@@ -72,7 +72,4 @@ EditCommand parseEditLine(const std::string& line, const std::string& where);
 void printReportText(std::ostream& out, const EditReport& report, const TimecodeMode& mode);
 std::string reportJson(const EditReport& report, const TimecodeMode& mode);
 
-// The verbs and their arguments, for the help text.
-extern const char* const kEditVerbsHelp;
-
 #endif  // TCSPACE_TOOLS_EDITOR_H
