@@ -37,16 +37,20 @@
  *     waiting threads are served in the order they came. Searches hold it
  *     for the one lookup call; every edit and placement holds it from
  *     before its first change to after its last, so other threads see an
- *     edit over many channels not at all or whole. Long work on a whole
- *     timeline (exports, reads) takes and releases the lock in short steps,
- *     so a search waits at most one step. Add and delete notifications run
- *     with the lock held, on the caller's thread; they may call back into
- *     the same space but must not wait for another thread that needs it. A
- *     notification may even close its space (tcsClose) or empty it
- *     (CTimeCodeSpace::Destroy): the call returns as usual, the space stays
- *     usable until the outermost call into it on that thread returns, and it
- *     is emptied (and, when closed, destroyed) then. After that a closed
- *     handle is as after any tcsClose.
+ *     edit over many channels not at all or whole. A ripple edit over
+ *     channel masks (CTimeCodeSpace::ModifyRange with TCS_EDIT_RIPPLE, as
+ *     tcsSetMode makes it) first reads what it will move without the lock,
+ *     while edits on other threads wait for it and searches go on, and then
+ *     holds the lock only to blank and to write the moves. Long work on a
+ *     whole timeline (exports, reads) takes and releases the lock in short
+ *     steps, so a search waits at most one step. Add and delete
+ *     notifications run with the lock held, on the caller's thread; they may
+ *     call back into the same space but must not wait for another thread
+ *     that needs it. A notification may even close its space (tcsClose) or
+ *     empty it (CTimeCodeSpace::Destroy): the call returns as usual, the
+ *     space stays usable until the outermost call into it on that thread
+ *     returns, and it is emptied (and, when closed, destroyed) then. After
+ *     that a closed handle is as after any tcsClose.
  *     Not locked: the registry (serialise tcsOpen and tcsClose yourself), the
  *     current clip of a space (shared by all callers, read without the lock
  *     by tcsGetCurClip, tcsSetCurClip and tcsClipActive), the change stamp

@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "lookup/lookup_internal.h"
 #include "lookup/range_rule.h"
+#include "space/call_scope.h"
 
 void CTCLookup::AddClip(CClip* clip, unsigned flags) {
   const CTCRange stretch = normalisedRange(clip->start, clip->length);
@@ -37,29 +39,50 @@ using EntryIt = EntrySet::const_iterator;
 // the comparator reads nothing else.
 void setStartInPlace(EntryIt it, unsigned start) { const_cast<CPlayClip&>(*it).start = start; }
 
+// Entries whose addresses are known are read or written in batches of
+// this many per lookup, so that the misses of a whole batch are in flight
+// at once (batches of 64 write 8 x 10^5 entries in less than half the time
+// of one entry at a time).
+constexpr std::size_t kBatch = 64;
+
 void moveWithClip(EntryIt it, unsigned start) {
   setStartInPlace(it, start);
   if (CClip* clip = it->clip) clip->start = start;
 }
 
+// Whether the entry at `e`, followed by `after`, may move `distance` frames
+// earlier in place: the delete's walk visits it, in order, and it lands by
+// the last frame.
+bool inOrderForDelete(const EntrySet& entries, EntryIt e, EntryIt after, uint64_t distance) {
+  const uint64_t end = uint64_t{e->start} + e->length;
+  return e->length > 0 && end <= 0xFFFFFFFFu && (after == entries.end() || after->start >= end) &&
+         e->start - distance <= TCS_TC_MAX;
+}
+
+// Whether an insert's moves of `distance` frames keep every start uncapped:
+// the last entry still lands by the last frame (capped starts pile up and
+// drop entries).
+bool insertStaysUncapped(const EntrySet& entries, uint64_t distance) {
+  return entries.empty() || std::prev(entries.end())->start + distance <= TCS_TC_MAX;
+}
+
 // One lookup's ripple moves in place, one entry per Step(), so that the
 // moves of several lookups can be interleaved: stepping through a set is a
 // chain of dependent loads, one cache miss per entry, and walking several
-// chains side by side keeps several misses in flight at once.
+// chains side by side keeps several misses in flight at once. Moves that
+// adopt a plan write its targets instead and step through nothing.
 class InPlaceMoves {
  public:
   InPlaceMoves() = default;
 
   // The insert's moves: every entry from the first starting at or after
-  // range.start moves length + 1 frames later. Possible when the last one
-  // still lands by the last frame, so that no start is capped (capped starts
-  // pile up and drop entries).
+  // range.start moves length + 1 frames later, when no start gets capped.
   static InPlaceMoves Insert(EntrySet& entries, const CTCRange& range) {
     // In 64 bits: an open length of 0xFFFFFFFF moves ranges to the last
     // frame rather than wrapping to no move at all.
     const uint64_t distance = uint64_t{range.length} + 1;
     InPlaceMoves moves(entries, entries.lower_bound(range.start), distance, true);
-    if (moves.first_ != entries.end() && std::prev(entries.end())->start + distance > TCS_TC_MAX)
+    if (moves.first_ != entries.end() && !insertStaysUncapped(entries, distance))
       moves.state_ = State::kAbandoned;
     return moves;
   }
@@ -67,12 +90,11 @@ class InPlaceMoves {
   // The delete's moves, after blanking: every entry from the first one
   // starting at or after the stretch's end moves `length` frames earlier.
   // The walk of the moves visits exactly those entries, in order, when each
-  // of them is non-empty, ends before the next one starts (no overlap, no
-  // end past 2^32) and lands by the last frame; and they keep their order
-  // when the first lands after the entry before it. Checked entry by entry
-  // while moving; at the first entry that breaks a condition the moves so
-  // far are undone (their clips keep the new start, which the walk gives
-  // them too) and the moves are abandoned for the walk.
+  // of them is in order for the delete (see inOrderForDelete), and they keep
+  // their order when the first lands after the entry before it. Checked
+  // entry by entry while moving; at the first entry that breaks a condition
+  // the moves so far are undone (their clips keep the new start, which the
+  // walk gives them too) and the moves are abandoned for the walk.
   static InPlaceMoves Delete(EntrySet& entries, const CTCRange& range) {
     const unsigned stretchEnd = range.start + range.length;
     const unsigned distance = range.length;
@@ -83,13 +105,37 @@ class InPlaceMoves {
     else if (first != entries.end() && first != entries.begin() &&
              std::prev(first)->start >= first->start - distance)
       moves.state_ = State::kAbandoned;
+    moves.stretchEnd_ = stretchEnd;
     return moves;
+  }
+
+  // Makes the moves write `targets`, planned before blanking: for an insert
+  // every entry from the first, for a delete every entry starting after the
+  // stretch's end (one starting at it, which blanking may have made, moves
+  // at once). Returns false, and leaves the moves as they were, when the
+  // moves are abandoned already, when the targets do not begin where the
+  // moves do, or when that one entry is not in order.
+  bool Adopt(const std::vector<RipplePlan::Target>& targets) {
+    if (state_ != State::kMoving) return false;
+    EntryIt from = first_;
+    const bool atStretchEnd = !later_ && from != entries_->end() && from->start == stretchEnd_;
+    if (atStretchEnd) ++from;
+    if (from == entries_->end() ? !targets.empty()
+                                : targets.empty() || &*from != targets.front().entry)
+      return false;
+    if (atStretchEnd) {
+      if (!inOrderForDelete(*entries_, first_, from, distance_)) return false;
+      moveWithClip(first_, first_->start - static_cast<unsigned>(distance_));
+    }
+    planned_ = &targets;
+    return true;
   }
 
   // Moves the next entry; false once every entry has moved or the moves
   // were abandoned.
   bool Step() {
     if (state_ != State::kMoving) return false;
+    if (planned_) return StepPlanned();
     if (next_ == entries_->end()) {
       state_ = State::kDone;
       return false;
@@ -98,7 +144,7 @@ class InPlaceMoves {
     const EntryIt after = std::next(next_);
     if (later_) {
       moveWithClip(next_, static_cast<unsigned>(next_->start + distance_));
-    } else if (InOrderForDelete(after)) {
+    } else if (inOrderForDelete(*entries_, next_, after, distance_)) {
       moveWithClip(next_, next_->start - static_cast<unsigned>(distance_));
     } else {
       for (EntryIt back = first_; back != next_; ++back)
@@ -128,12 +174,24 @@ class InPlaceMoves {
         later_(later),
         state_(State::kMoving) {}
 
-  // Whether the entry at next_, followed by `after`, may move in place.
-  bool InOrderForDelete(EntryIt after) const {
-    const uint64_t end = uint64_t{next_->start} + next_->length;
-    return next_->length > 0 && end <= 0xFFFFFFFFu &&
-           (after == entries_->end() || after->start >= end) &&
-           next_->start - distance_ <= TCS_TC_MAX;
+  // The planned targets were checked when read, and blanking left them as
+  // they were: each is only written, a batch per step.
+  bool StepPlanned() {
+    const std::size_t size = planned_->size();
+    if (nextPlanned_ == size) {
+      state_ = State::kDone;
+      return false;
+    }
+    const std::size_t stop = std::min(size, nextPlanned_ + kBatch);
+    const RipplePlan::Target* t = planned_->data();
+    for (std::size_t i = nextPlanned_; i < stop; ++i) {
+      const unsigned start = later_ ? static_cast<unsigned>(t[i].entry->start + distance_)
+                                    : t[i].entry->start - static_cast<unsigned>(distance_);
+      t[i].entry->start = start;
+      if (t[i].clip) t[i].clip->start = start;
+    }
+    nextPlanned_ = stop;
+    return true;
   }
 
   EntrySet* entries_ = nullptr;
@@ -142,6 +200,9 @@ class InPlaceMoves {
   uint64_t distance_ = 0;
   bool later_ = true;
   State state_ = State::kDone;
+  unsigned stretchEnd_ = 0;  // the delete's
+  const std::vector<RipplePlan::Target>* planned_ = nullptr;
+  std::size_t nextPlanned_ = 0;
 };
 
 // The insert's moves when they cannot be made in place. Visit from the last
@@ -250,20 +311,103 @@ void moveSideBySide(CTCLookup* const* lookups, InPlaceMoves* moves, std::size_t 
     finishMoves(lookups[k]->entries, moves[k], stretch, insert);
 }
 
+bool isRippleEdit(unsigned flags) {
+  const unsigned kind = flags & TCS_EDIT_KIND_MASK;
+  return (flags & TCS_EDIT_RIPPLE) &&
+         (kind == TCS_EDIT_INSERT || kind == TCS_EDIT_ERASE || kind == TCS_EDIT_DELETE);
+}
+
 }  // namespace
 
+// The plan is read in two passes over the lookups side by side: the walk
+// through each set, a chain of dependent loads that finds the entries, and
+// then the read of each entry's clip, which lies 4 KB past its start, on
+// another page; with the entries known, those loads no longer wait for one
+// another.
+RipplePlan RipplePlan::Read(CTCLookup* const* lookups, std::size_t count, unsigned inTc,
+                            unsigned outTc, unsigned flags) {
+  if (!isRippleEdit(flags)) return RipplePlan();
+  const CTCRange stretch = rangeBetween(inTc, outTc);
+  const bool insert = (flags & TCS_EDIT_KIND_MASK) == TCS_EDIT_INSERT;
+  const uint64_t distance = insert ? uint64_t{stretch.length} + 1 : stretch.length;
+  const unsigned stretchEnd = stretch.start + stretch.length;
+  RipplePlan plan;
+  plan.runs_.resize(count);
+  // The lookups still being walked, each with its next entry.
+  struct Walk {
+    Run* run;
+    const EntrySet* entries;
+    EntryIt next;
+  };
+  std::vector<Walk> walks;
+  walks.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    Run& run = plan.runs_[k];
+    const EntrySet& entries = lookups[k]->entries;
+    run.lookup = lookups[k];
+    run.inPlace = !insert || insertStaysUncapped(entries, distance);
+    if (!run.inPlace) continue;
+    const EntryIt first =
+        insert ? entries.lower_bound(stretch.start) : entries.upper_bound(stretchEnd);
+    if (first == entries.end()) continue;
+    run.targets.reserve(entries.size());
+    walks.push_back({&run, &entries, first});
+  }
+  while (!walks.empty()) {
+    for (std::size_t w = 0; w < walks.size();) {
+      Walk& walk = walks[w];
+      const EntryIt e = walk.next;
+      walk.next = std::next(e);
+      if (!insert && !inOrderForDelete(*walk.entries, e, walk.next, distance)) {
+        walk.run->inPlace = false;
+        walk.run->targets.clear();
+        walk.next = walk.entries->end();
+      } else {
+        walk.run->targets.push_back({&const_cast<CPlayClip&>(*e), nullptr});
+      }
+      if (walk.next == walk.entries->end()) {
+        walk = walks.back();
+        walks.pop_back();
+      } else {
+        ++w;
+      }
+    }
+  }
+  for (std::size_t from = 0, more = 1; more; from += kBatch) {
+    more = 0;
+    for (Run& run : plan.runs_) {
+      const std::size_t size = run.targets.size();
+      if (from >= size) continue;
+      for (std::size_t i = from; i < std::min(size, from + kBatch); ++i)
+        run.targets[i].clip = run.targets[i].entry->clip;
+      more = 1;
+    }
+  }
+  return plan;
+}
+
+bool RipplePlan::Fits(CTCLookup* const* lookups, std::size_t count) const {
+  if (runs_.size() != count) return false;
+  for (std::size_t k = 0; k < count; ++k)
+    if (runs_[k].lookup != lookups[k]) return false;
+  return true;
+}
+
+const std::vector<RipplePlan::Target>* RipplePlan::TargetsOf(std::size_t k) const {
+  return k < runs_.size() && runs_[k].inPlace ? &runs_[k].targets : nullptr;
+}
+
 void modifyLookupsTogether(CTCLookup* const* lookups, std::size_t count, unsigned inTc,
-                           unsigned outTc, unsigned flags) {
+                           unsigned outTc, unsigned flags, const RipplePlan* plan) {
   const unsigned kind = flags & TCS_EDIT_KIND_MASK;
-  const bool rippleKind =
-      kind == TCS_EDIT_INSERT || kind == TCS_EDIT_ERASE || kind == TCS_EDIT_DELETE;
   std::array<InPlaceMoves, TCS_MAX_CHANNELS> moves;
-  if (!(flags & TCS_EDIT_RIPPLE) || !rippleKind || count < 2 || count > moves.size()) {
+  if (!isRippleEdit(flags) || count > moves.size()) {
     for (std::size_t k = 0; k < count; ++k) lookups[k]->ModifyRange(inTc, outTc, flags);
     return;
   }
   const CTCRange stretch = rangeBetween(inTc, outTc);
   const bool insert = kind == TCS_EDIT_INSERT;
+  const unsigned long hostRuns = HostCode::Runs();
   // Every blanking first, in the order given (its notifications with it),
   // then the moves of all lookups side by side. When a blanking fails (an
   // allocation), the lookups before it still get their moves, so that each
@@ -284,6 +428,10 @@ void modifyLookupsTogether(CTCLookup* const* lookups, std::size_t count, unsigne
     moveSideBySide(lookups, moves.data(), blanked, stretch, insert);
     throw;
   }
+  if (plan && HostCode::Runs() == hostRuns && plan->Fits(lookups, count))
+    for (std::size_t k = 0; k < count; ++k)
+      if (const std::vector<RipplePlan::Target>* targets = plan->TargetsOf(k))
+        moves[k].Adopt(*targets);
   moveSideBySide(lookups, moves.data(), count, stretch, insert);
 }
 

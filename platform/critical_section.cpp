@@ -97,6 +97,10 @@ int qnOSTryEnterCriticalSection(QN_CRITICAL_SECTION* cs) {
   return 1;
 }
 
+int qnOSCriticalSectionHeldHere(QN_CRITICAL_SECTION* cs) {
+  return ownedByThisThread(*lockOf(cs)) ? 1 : 0;
+}
+
 void qnOSLeaveCriticalSection(QN_CRITICAL_SECTION* cs) {
   TicketLock& l = *lockOf(cs);
   if (--l.depth > 0) return;

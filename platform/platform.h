@@ -18,6 +18,8 @@ void qnOSLeaveCriticalSection(QN_CRITICAL_SECTION* cs);
 // Takes the critical section only when no other thread holds it; nonzero
 // when taken (then leave it as after Enter).
 int qnOSTryEnterCriticalSection(QN_CRITICAL_SECTION* cs);
+// Nonzero when this thread holds the critical section.
+int qnOSCriticalSectionHeldHere(QN_CRITICAL_SECTION* cs);
 void qnOSDeleteCriticalSection(QN_CRITICAL_SECTION* cs);
 
 // Holds a critical section for one scope; every return and exception leaves.

@@ -8,6 +8,7 @@ namespace {
 // The innermost frame of this thread; each frame links to the one outside.
 thread_local SpaceCall* innermostFrame = nullptr;
 thread_local unsigned boundaryDepth = 0;
+thread_local unsigned long hostRuns = 0;
 
 }  // namespace
 
@@ -56,7 +57,12 @@ bool SpaceCall::DeferDelete(const CTimeCodeSpace* space) noexcept {
   return true;
 }
 
-HostCode::HostCode() noexcept : saved_(boundaryDepth) { boundaryDepth = 0; }
+HostCode::HostCode() noexcept : saved_(boundaryDepth) {
+  boundaryDepth = 0;
+  ++hostRuns;
+}
+
+unsigned long HostCode::Runs() noexcept { return hostRuns; }
 
 HostCode::~HostCode() { boundaryDepth = saved_; }
 

@@ -56,6 +56,11 @@ class HostCode {
   HostCode(const HostCode&) = delete;
   HostCode& operator=(const HostCode&) = delete;
 
+  // How many times host code has begun to run on this thread: an operation
+  // that compares the count before and after a step knows whether the host
+  // may have changed anything in between.
+  static unsigned long Runs() noexcept;
+
  private:
   unsigned saved_;
 };

@@ -22,3 +22,12 @@ SpaceGate::~SpaceGate() {
   innermostGate = outer_;
   if (entered_) space_->gate_->leave(static_cast<int>(kind_));
 }
+
+bool SpaceGate::BecomeSoleEdit() {
+  if (!entered_ || kind_ != Kind::kFreeze) return false;
+  if (!space_->gate_->becomeSoleEdit(static_cast<int>(Kind::kFreeze),
+                                     static_cast<int>(Kind::kEdit)))
+    return false;
+  kind_ = Kind::kEdit;
+  return true;
+}

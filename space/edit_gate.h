@@ -52,6 +52,22 @@ struct CTimeCodeSpace::Gate {
     turn.wait(hold, [&] { return admitted[kind] != batch; });
   }
 
+  // A freeze held by its only holder becomes an edit, with the edits that
+  // wait for the freeze let in behind it. False (nothing changed) when other
+  // freezes are held too.
+  bool becomeSoleEdit(int freeze, int edit) {
+    std::lock_guard<std::mutex> hold(m);
+    if (active != 1 || inForce != freeze) return false;
+    inForce = edit;
+    if (waiting[edit] > 0) {
+      active += waiting[edit];
+      waiting[edit] = 0;
+      ++admitted[edit];
+      turn.notify_all();
+    }
+    return true;
+  }
+
   void leave(int kind) {
     std::lock_guard<std::mutex> hold(m);
     if (--active > 0) return;
@@ -76,6 +92,16 @@ class SpaceGate {
   ~SpaceGate();
   SpaceGate(const SpaceGate&) = delete;
   SpaceGate& operator=(const SpaceGate&) = delete;
+
+  // False when this thread was inside the space's gate already: it passed
+  // without entering, and shares the space with whatever else is inside.
+  bool Entered() const { return entered_; }
+  // Turns an entered freeze into an edit when no other thread holds the
+  // gate, so that no edit can have run since the freeze began. Call it with
+  // the space's lock held: the edits let in behind this one then wait for
+  // the lock, and none runs before this thread leaves it. False when other
+  // freezes are held too; the gate is then left as it was.
+  bool BecomeSoleEdit();
 
  private:
   CTimeCodeSpace* space_;

@@ -30,28 +30,59 @@ void forEachMaskedLookup(CTimeCodeSpace& space, unsigned videoMask, unsigned aud
 // One past the longest stretch an edit over masks accepts.
 constexpr unsigned kStretchLimit = TCS_TC_MAX + 1;
 
+struct NamedLookups {
+  std::array<CTCLookup*, TCS_MAX_CHANNELS> lookups{};
+  std::size_t count = 0;
+};
+
+NamedLookups namedLookups(CTimeCodeSpace& space, unsigned videoMask, unsigned audioMask) {
+  NamedLookups named;
+  forEachMaskedLookup(space, videoMask, audioMask,
+                      [&](CTCLookup& lookup) { named.lookups[named.count++] = &lookup; });
+  return named;
+}
+
+// A ripple edit made with its moves read first, with the space frozen and
+// without its lock: searches go on while the entries are read, and the lock
+// is held only while the edit blanks and writes the moves. False, with
+// nothing changed, when the edit is to be made as any other: this thread is
+// inside the space's gate already, so other edits may run beside it, or
+// another thread froze the space too.
+bool rippleWithPlan(CTimeCodeSpace& space, unsigned inTc, unsigned outTc, unsigned videoMask,
+                    unsigned audioMask, unsigned flags) {
+  SpaceGate gate(&space, SpaceGate::Kind::kFreeze);
+  if (!gate.Entered()) return false;
+  const NamedLookups named = namedLookups(space, videoMask, audioMask);
+  const RipplePlan plan = RipplePlan::Read(named.lookups.data(), named.count, inTc, outTc, flags);
+  CriticalSectionLock guard(&space.lock);
+  if (!gate.BecomeSoleEdit()) return false;
+  modifyLookupsTogether(named.lookups.data(), named.count, inTc, outTc, flags, &plan);
+  space.StampChange();
+  return true;
+}
+
 }  // namespace
 
 unsigned CTimeCodeSpace::ModifyRange(unsigned inTc, unsigned outTc, unsigned videoMask,
                                      unsigned audioMask, unsigned flags) {
   SpaceCall call(this);
-  SpaceEdit edit(this);
-  {
-    CriticalSectionLock guard(&lock);
-    // Unlike a single lookup's edit, the ends must be given in order here.
-    if (inTc < outTc && outTc - inTc < kStretchLimit) {
-      std::array<CTCLookup*, TCS_MAX_CHANNELS> named{};
-      std::size_t count = 0;
-      forEachMaskedLookup(*this, videoMask, audioMask,
-                          [&](CTCLookup& lookup) { named[count++] = &lookup; });
-      modifyLookupsTogether(named.data(), count, inTc, outTc, flags);
-      StampChange();
-      return 0;
-    }
+  // Unlike a single lookup's edit, the ends must be given in order here.
+  if (!(inTc < outTc && outTc - inTc < kStretchLimit)) {
+    // Nothing was changed or stamped.
+    ReportError(TCSERR_BAD_RANGE);
+    return TCSERR_BAD_RANGE;
   }
-  // Reported with the lock released; nothing was changed or stamped.
-  ReportError(TCSERR_BAD_RANGE);
-  return TCSERR_BAD_RANGE;
+  // The plan's freeze must not wait while this thread holds the lock: an
+  // edit inside the gate may be waiting for that lock.
+  if ((flags & TCS_EDIT_RIPPLE) && !qnOSCriticalSectionHeldHere(&lock) &&
+      rippleWithPlan(*this, inTc, outTc, videoMask, audioMask, flags))
+    return 0;
+  SpaceEdit edit(this);
+  CriticalSectionLock guard(&lock);
+  const NamedLookups named = namedLookups(*this, videoMask, audioMask);
+  modifyLookupsTogether(named.lookups.data(), named.count, inTc, outTc, flags);
+  StampChange();
+  return 0;
 }
 
 unsigned CTimeCodeSpace::TrimRange(unsigned start, unsigned newIn, unsigned newOut,

@@ -243,10 +243,11 @@ const Case kCases[] = {
      [](Env& e) { return e.lay(9, 10, 20, 40, "new channel"); }, Boundary::Returns},
     {"blank over masks", layThree,
      method([](Env& e) { e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_INSERT); })},
+    // Reads the entries it moves into a list before it changes anything:
+    // a failure there leaves every frame as it was.
     {"ripple insert over masks", layThree, method([](Env& e) {
        e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);
-     }),
-     Boundary::Raises, nullptr, false},
+     })},
     {"ripple delete over masks", layThree, method([](Env& e) {
        e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_DELETE | TCS_EDIT_RIPPLE);
      })},

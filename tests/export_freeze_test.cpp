@@ -29,6 +29,7 @@ struct Seen {
   bool lockFree = false;
   bool editWaited = false;
   std::future<void> edit;
+  void (*editCall)(CTimeCodeSpace*) = nullptr;  // null: addLateClip
   unsigned writes = 0;
 };
 
@@ -54,7 +55,7 @@ void lookAround() {
   });
   seen->searchAnswered = search.wait_for(5s) == std::future_status::ready && search.get() == 100;
   seen->lockFree = lockFreeForAnotherThread(space);
-  seen->edit = std::async(std::launch::async, addLateClip, space);
+  seen->edit = std::async(std::launch::async, seen->editCall ? seen->editCall : addLateClip, space);
   seen->editWaited = seen->edit.wait_for(300ms) == std::future_status::timeout;
 }
 
@@ -138,6 +139,30 @@ TEST_F(ExportFreeze, AnOtioExportStreamsOneStateWithoutTheLock) {
   EXPECT_NE(text.find("\"clip 1999"), std::string::npos);
   EXPECT_EQ(text.find("\"late\""), std::string::npos) << "the edit reached the file";
   EXPECT_EQ(text.back(), '\n');
+}
+
+// A ripple edit reads what it moves while the space is frozen against
+// other edits, which an export's freeze allows; the export is still
+// reading then, so the edit waits for it before it writes anything.
+TEST_F(ExportFreeze, ARippleEditBesideASnapshotExportWaitsForIt) {
+  seen_.editCall = [](CTimeCodeSpace* space) {
+    space->ModifyRange(0, 9, 1, 0, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);
+  };
+  edlSetWriterOps(&kLookingWriter);
+  EDLOPTIONS options{};
+  options.format = TCS_EDL_FORMAT_CMX3600;
+  options.optionWord = TCS_EDL_SNAPSHOT;
+  EXPECT_EQ(tcsWriteEdl(seen_.space, "/nowhere/out.edl", nullptr, &options), 0u);
+  edlSetWriterOps(nullptr);
+  EXPECT_TRUE(seen_.searchAnswered) << "a search waited for the export";
+  EXPECT_TRUE(seen_.editWaited) << "the ripple went in during a snapshot export";
+  ASSERT_TRUE(seen_.edit.valid());
+  seen_.edit.get();
+  // Every clip moved 10 frames later, each exactly once.
+  CClip copy;
+  for (unsigned i : {0u, 1u, 1999u})
+    EXPECT_EQ(tcsFindClipCopy(seen_.space, TCS_RESULT_START, 115 + i * 40, &copy, 0), 110 + i * 40);
+  EXPECT_EQ(tcsFindClipCopy(seen_.space, TCS_RESULT_START, 105, &copy, 0), TCS_NOT_FOUND);
 }
 
 // An edit made on the exporting thread itself (from a handler the export

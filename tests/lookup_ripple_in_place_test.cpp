@@ -132,37 +132,85 @@ TEST(RippleInPlace, AnOverlapFarInTheRunFallsBackWithTheWalksResult) {
 // fall back to the walk and the others' do not, with the same notifications
 // in the same order. Slot 0 holds a case's layout, slot 1 a plain one that
 // moves in place, audio slot 2 the case's again and audio slot 3 nothing.
+// The edit over channels, made from a thread that does not hold the lock,
+// reads what it moves before it takes the lock; without notifications it
+// always writes what it read, with them only where blanking notified no one.
 TEST(RippleInPlace, AnEditOverChannelsLeavesEachChannelAsItsOwnEditWould) {
   const std::vector<CClip> plain{makeClip(11, 0, 40), makeClip(12, 160, 30, 500),
                                  makeClip(13, 600, 20, 900), makeClip(14, 5000, 10)};
   const unsigned slots[] = {0, 1, 34};
   const unsigned kinds[] = {0, TCS_EDIT_ERASE | kRipple};
   for (const Case& c : kCases)
-    for (unsigned kind : kinds) {
-      SCOPED_TRACE(c.what);
-      const unsigned flags = kind ? kind : c.flags;
-      SCOPED_TRACE(flags);
-      RecordingSpace together, oneByOne;
-      for (RecordingSpace* rs : {&together, &oneByOne}) {
-        enter(*rs, c.clips, 0);
-        enter(*rs, plain, 1);
-        enter(*rs, c.clips, 34);
-        rs->space.lookups[35] = new CTCLookup(&rs->space);
-        rs->Clear();
+    for (unsigned kind : kinds)
+      for (bool notified : {true, false}) {
+        SCOPED_TRACE(c.what);
+        const unsigned flags = kind ? kind : c.flags;
+        SCOPED_TRACE(flags);
+        SCOPED_TRACE(notified ? "notified" : "without notifications");
+        RecordingSpace together, oneByOne;
+        for (RecordingSpace* rs : {&together, &oneByOne}) {
+          enter(*rs, c.clips, 0);
+          enter(*rs, plain, 1);
+          enter(*rs, c.clips, 34);
+          rs->space.lookups[35] = new CTCLookup(&rs->space);
+          rs->Clear();
+          if (!notified) rs->space.addCallback = rs->space.delCallback = nullptr;
+        }
+        together.space.ModifyRange(c.in, c.out, 0x3, 0xC, flags);
+        {
+          CriticalSectionLock guard(&oneByOne.space.lock);
+          for (unsigned slot : slots) oneByOne.space.lookups[slot]->ModifyRange(c.in, c.out, flags);
+        }
+        for (unsigned slot : {0u, 1u, 34u, 35u}) {
+          SCOPED_TRACE(slot);
+          EXPECT_EQ(entriesOf(together.space, slot), entriesOf(oneByOne.space, slot));
+        }
+        EXPECT_EQ(together.Log(), oneByOne.Log());
+        EXPECT_EQ(listOf(together.space), listOf(oneByOne.space));
+        EXPECT_EQ(checkSpaceInvariants(together.space), "");
       }
-      together.space.ModifyRange(c.in, c.out, 0x3, 0xC, flags);
-      {
-        CriticalSectionLock guard(&oneByOne.space.lock);
-        for (unsigned slot : slots) oneByOne.space.lookups[slot]->ModifyRange(c.in, c.out, flags);
-      }
-      for (unsigned slot : {0u, 1u, 34u, 35u}) {
-        SCOPED_TRACE(slot);
-        EXPECT_EQ(entriesOf(together.space, slot), entriesOf(oneByOne.space, slot));
-      }
-      EXPECT_EQ(together.Log(), oneByOne.Log());
-      EXPECT_EQ(listOf(together.space), listOf(oneByOne.space));
-      EXPECT_EQ(checkSpaceInvariants(together.space), "");
+}
+
+// A notification fired while the edit blanks may change what the edit read
+// before it took the lock: here the delete notification of the blanked clip
+// lays a clip over a later one, whose entry the edit had read. The edit
+// must move what is there after blanking, as an edit made entirely under
+// the lock does (the thread that holds the lock makes its edit that way).
+TEST(RippleInPlace, ANotificationThatEditsWhileBlankingIsSeenByTheMoves) {
+  struct Laying {
+    bool done = false;
+    static int OnDelete(void* self, CTimeCodeSpace* space, CClip*) {
+      auto* laying = static_cast<Laying*>(self);
+      if (laying->done) return 0;
+      laying->done = true;
+      CClip late = makeClip(9, 600, 50, 7000);
+      tcsAddClip(space, &late, 0);
+      return 0;
     }
+  };
+  const std::vector<CClip> clips{makeClip(1, 0, 100), makeClip(2, 200, 100, 1000),
+                                 makeClip(3, 400, 50, 3000), makeClip(4, 600, 50, 4000)};
+  Laying unlockedLaying, lockedLaying;
+  CTimeCodeSpace unlocked, locked;
+  for (auto [space, laying] : {std::pair{&unlocked, &unlockedLaying}, {&locked, &lockedLaying}}) {
+    for (unsigned slot : {0u, 1u})
+      for (CClip clip : clips) ASSERT_NE(space->AddClip(0, &clip, slot), nullptr);
+    tcsSetDelCallback(space, laying, &Laying::OnDelete);
+  }
+  unlocked.ModifyRange(150, 350, 0x3, 0, kDelete | kRipple);
+  {
+    CriticalSectionLock guard(&locked.lock);
+    locked.ModifyRange(150, 350, 0x3, 0, kDelete | kRipple);
+  }
+  EXPECT_TRUE(unlockedLaying.done);
+  for (unsigned slot : {0u, 1u}) {
+    SCOPED_TRACE(slot);
+    EXPECT_EQ(entriesOf(unlocked, slot), entriesOf(locked, slot));
+  }
+  EXPECT_EQ(entriesOf(unlocked, 0), "0+100:1/0-100 200+50:3/3000-3050 400+50:9/7000-7050");
+  EXPECT_EQ(listOf(unlocked), listOf(locked));
+  EXPECT_EQ(checkSpaceInvariants(unlocked), "");
+  for (CTimeCodeSpace* space : {&unlocked, &locked}) tcsSetDelCallback(space, nullptr, nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // notifications that call back into the space from the notifying thread.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -226,6 +228,60 @@ TEST(ConcurrencyTest, ExportsWhileAnotherThreadEdits) {
     EXPECT_TRUE(recorded.lists[i] == stateA || recorded.lists[i] == stateB)
         << "snapshot export " << i << " has " << recorded.lists[i].size() << " lines";
   }
+}
+
+// Ripple edits read what they move before they take the lock, with the
+// space frozen. Three threads each open a gap at the start of eight
+// channels (a ripple insert), lay a clip into it on two of them and close
+// it again (a ripple delete, which blanks that clip), while snapshot
+// exports freeze the space beside them and searches go on. The gaps stack
+// up and close like a stack, so when every thread is done each clip must be
+// back where it began and every clip laid into a gap gone; an edit that
+// wrote what it read before another edit changed the channels would move
+// entries twice, miss new ones or write freed ones.
+TEST(ConcurrencyTest, RipplesOnSeveralThreadsMoveEachEntryOnce) {
+  RecordingWriter writer;
+  CTimeCodeSpace* space = tcsOpen(nullptr, nullptr, nullptr);
+  static const unsigned kSlots[] = {0, 1, 2, 3, 32, 33, 34, 35};
+  constexpr unsigned kClips = 300;
+  constexpr unsigned kShift = 5;
+  for (unsigned i = 0; i < kClips; ++i)
+    for (unsigned slot : kSlots) {
+      CClip c = makeClip(i + 1, 100 + i * 10 + slot % 4, 8, i);
+      ASSERT_EQ(tcsAddClip(space, &c, slot), 0u);
+    }
+  std::string before;
+  for (unsigned slot : kSlots) before += entriesOf(*space, slot) + "\n";
+  std::atomic<int> editorsLeft{3};
+  std::vector<std::future<void>> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.push_back(std::async(std::launch::async, [&] {
+      for (int k = 0; k < 30; ++k) {
+        space->ModifyRange(0, kShift - 1, 0xF, 0xF, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);
+        for (unsigned slot : {0u, 33u}) {
+          CClip gap = makeClip(999, 0, kShift);
+          tcsAddClip(space, &gap, slot);
+        }
+        space->ModifyRange(0, kShift, 0xF, 0xF, TCS_EDIT_DELETE | TCS_EDIT_RIPPLE);
+      }
+      --editorsLeft;
+    }));
+  threads.push_back(std::async(std::launch::async, [&] {
+    const EDLOPTIONS options = exportOptions(true);
+    while (editorsLeft.load() > 0) tcsWriteEdl(space, "recorded.edl", nullptr, &options);
+  }));
+  threads.push_back(std::async(std::launch::async, [&] {
+    CClip copy;
+    for (unsigned tc = 0; editorsLeft.load() > 0; tc = (tc + 37) % 4000)
+      tcsFindClipCopy(space, TCS_FIND_NEAREST | TCS_RESULT_START, tc, &copy, 33);
+  }));
+  for (auto& thread : threads) thread.get();
+  std::string after;
+  for (unsigned slot : kSlots) after += entriesOf(*space, slot) + "\n";
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(checkSpaceInvariants(*space), "");
+  EXPECT_FALSE(recorded.lists.empty());
+  tcsClose(space);
 }
 
 // A delete notification that searches the channel of the clip being deleted

@@ -329,6 +329,10 @@ class TCS_API CTimeCodeSpace {
   /// every channel first (video then audio, with their notifications) and
   /// then moves the later material of all of them together, so a
   /// notification sees the channels before its own blanked but not moved.
+  /// Called by a thread that neither holds the lock nor is inside another
+  /// edit of the space, a ripple edit first reads the entries it will move,
+  /// with edits on other threads held off but without the lock, and then
+  /// takes the lock to blank and move.
   unsigned ModifyRange(unsigned inTc, unsigned outTc, unsigned videoMask, unsigned audioMask,
                        unsigned flags);
   /// Shifts (`shift` nonzero: to `newIn`) or trims the range starting at
