@@ -48,13 +48,14 @@ class RipplePlan {
 
   RipplePlan() = default;  // fits no edit
   // Reads what the ripple edit (inTc, outTc, flags) would move on each of
-  // the lookups: for an insert every entry from the stretch's start on,
-  // for a delete or erase every entry starting after the stretch's end,
-  // which blanking the stretch leaves as they are. A lookup whose moves
-  // could not be made in place gets no targets. Changes nothing (an
-  // allocation failure leaves the edit undone).
-  static RipplePlan Read(CTCLookup* const* lookups, std::size_t count, unsigned inTc,
-                         unsigned outTc, unsigned flags);
+  // the lookups into this plan, reusing the storage of what it held: for
+  // an insert every entry from the stretch's start on, for a delete or
+  // erase every entry starting after the stretch's end, which blanking the
+  // stretch leaves as they are. A lookup whose moves could not be made in
+  // place gets no targets. Changes no lookup; an allocation failure
+  // propagates and leaves the plan fitting no edit.
+  void Read(CTCLookup* const* lookups, std::size_t count, unsigned inTc, unsigned outTc,
+            unsigned flags);
 
   // Whether the plan was read for these lookups.
   bool Fits(CTCLookup* const* lookups, std::size_t count) const;
@@ -68,7 +69,8 @@ class RipplePlan {
     bool inPlace = false;
     std::vector<Target> targets;
   };
-  std::vector<Run> runs_;
+  std::vector<Run> runs_;  // kept, with their lists, from read to read
+  std::size_t used_ = 0;   // the runs of the last read
 };
 
 // CTCLookup::ModifyRange(inTc, outTc, flags) on each of `count` lookups of

@@ -324,37 +324,38 @@ bool isRippleEdit(unsigned flags) {
 // then the read of each entry's clip, which lies 4 KB past its start, on
 // another page; with the entries known, those loads no longer wait for one
 // another.
-RipplePlan RipplePlan::Read(CTCLookup* const* lookups, std::size_t count, unsigned inTc,
-                            unsigned outTc, unsigned flags) {
-  if (!isRippleEdit(flags)) return RipplePlan();
+void RipplePlan::Read(CTCLookup* const* lookups, std::size_t count, unsigned inTc, unsigned outTc,
+                      unsigned flags) {
+  used_ = 0;
+  if (!isRippleEdit(flags) || count > TCS_MAX_CHANNELS) return;
   const CTCRange stretch = rangeBetween(inTc, outTc);
   const bool insert = (flags & TCS_EDIT_KIND_MASK) == TCS_EDIT_INSERT;
   const uint64_t distance = insert ? uint64_t{stretch.length} + 1 : stretch.length;
   const unsigned stretchEnd = stretch.start + stretch.length;
-  RipplePlan plan;
-  plan.runs_.resize(count);
+  if (runs_.size() < count) runs_.resize(count);
   // The lookups still being walked, each with its next entry.
   struct Walk {
     Run* run;
     const EntrySet* entries;
     EntryIt next;
   };
-  std::vector<Walk> walks;
-  walks.reserve(count);
+  std::array<Walk, TCS_MAX_CHANNELS> walks;
+  std::size_t walking = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    Run& run = plan.runs_[k];
+    Run& run = runs_[k];
     const EntrySet& entries = lookups[k]->entries;
     run.lookup = lookups[k];
+    run.targets.clear();
     run.inPlace = !insert || insertStaysUncapped(entries, distance);
     if (!run.inPlace) continue;
     const EntryIt first =
         insert ? entries.lower_bound(stretch.start) : entries.upper_bound(stretchEnd);
     if (first == entries.end()) continue;
     run.targets.reserve(entries.size());
-    walks.push_back({&run, &entries, first});
+    walks[walking++] = {&run, &entries, first};
   }
-  while (!walks.empty()) {
-    for (std::size_t w = 0; w < walks.size();) {
+  while (walking > 0) {
+    for (std::size_t w = 0; w < walking;) {
       Walk& walk = walks[w];
       const EntryIt e = walk.next;
       walk.next = std::next(e);
@@ -366,8 +367,7 @@ RipplePlan RipplePlan::Read(CTCLookup* const* lookups, std::size_t count, unsign
         walk.run->targets.push_back({&const_cast<CPlayClip&>(*e), nullptr});
       }
       if (walk.next == walk.entries->end()) {
-        walk = walks.back();
-        walks.pop_back();
+        walk = walks[--walking];
       } else {
         ++w;
       }
@@ -375,7 +375,8 @@ RipplePlan RipplePlan::Read(CTCLookup* const* lookups, std::size_t count, unsign
   }
   for (std::size_t from = 0, more = 1; more; from += kBatch) {
     more = 0;
-    for (Run& run : plan.runs_) {
+    for (std::size_t k = 0; k < count; ++k) {
+      Run& run = runs_[k];
       const std::size_t size = run.targets.size();
       if (from >= size) continue;
       for (std::size_t i = from; i < std::min(size, from + kBatch); ++i)
@@ -383,18 +384,18 @@ RipplePlan RipplePlan::Read(CTCLookup* const* lookups, std::size_t count, unsign
       more = 1;
     }
   }
-  return plan;
+  used_ = count;
 }
 
 bool RipplePlan::Fits(CTCLookup* const* lookups, std::size_t count) const {
-  if (runs_.size() != count) return false;
+  if (used_ != count) return false;
   for (std::size_t k = 0; k < count; ++k)
     if (runs_[k].lookup != lookups[k]) return false;
   return true;
 }
 
 const std::vector<RipplePlan::Target>* RipplePlan::TargetsOf(std::size_t k) const {
-  return k < runs_.size() && runs_[k].inPlace ? &runs_[k].targets : nullptr;
+  return k < used_ && runs_[k].inPlace ? &runs_[k].targets : nullptr;
 }
 
 void modifyLookupsTogether(CTCLookup* const* lookups, std::size_t count, unsigned inTc,

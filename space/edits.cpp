@@ -5,11 +5,14 @@
 // named channel in that order and then moves their material side by side.
 #include <array>
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 #include "lookup/lookup_internal.h"
 #include "platform/platform.h"
 #include "space/call_scope.h"
 #include "space/edit_gate.h"
+#include "space/ripple_plans.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -53,11 +56,15 @@ bool rippleWithPlan(CTimeCodeSpace& space, unsigned inTc, unsigned outTc, unsign
   SpaceGate gate(&space, SpaceGate::Kind::kFreeze);
   if (!gate.Entered()) return false;
   const NamedLookups named = namedLookups(space, videoMask, audioMask);
-  const RipplePlan plan = RipplePlan::Read(named.lookups.data(), named.count, inTc, outTc, flags);
-  CriticalSectionLock guard(&space.lock);
-  if (!gate.BecomeSoleEdit()) return false;
-  modifyLookupsTogether(named.lookups.data(), named.count, inTc, outTc, flags, &plan);
-  space.StampChange();
+  std::unique_ptr<RipplePlan> plan = SpacePlans::Take(space);
+  plan->Read(named.lookups.data(), named.count, inTc, outTc, flags);
+  {
+    CriticalSectionLock guard(&space.lock);
+    if (!gate.BecomeSoleEdit()) return false;
+    modifyLookupsTogether(named.lookups.data(), named.count, inTc, outTc, flags, plan.get());
+    space.StampChange();
+  }
+  SpacePlans::Give(space, std::move(plan));
   return true;
 }
 

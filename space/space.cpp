@@ -12,6 +12,7 @@
 #include "space/call_scope.h"
 #include "space/edit_gate.h"
 #include "space/gradual_map.h"
+#include "space/ripple_plans.h"
 #include "space/space_internal.h"
 
 namespace {
@@ -95,7 +96,9 @@ struct CTimeCodeSpace::SourceIndex {
 };
 
 CTimeCodeSpace::CTimeCodeSpace()
-    : sources_(std::make_unique<SourceIndex>()), gate_(std::make_unique<Gate>()) {
+    : sources_(std::make_unique<SourceIndex>()),
+      gate_(std::make_unique<Gate>()),
+      plans_(std::make_unique<PlanStore>()) {
   qnOSInitializeCriticalSection(&lock);
 }
 

@@ -220,6 +220,13 @@ unsigned layerEdit(Env& e, unsigned verb, unsigned at, unsigned to, unsigned fla
   return tcsEdit(e.space, &edit, nullptr);
 }
 
+// Lays three clips and opens a gap over the masks: the space keeps the
+// lists the ripple edit read its moves into, for the edits after it.
+void layThreeAndRipple(Env& e) {
+  layThree(e);
+  e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);
+}
+
 void layThreeAndExtract(Env& e) {
   layThree(e);
   ASSERT_EQ(layerEdit(e, TCS_VERB_EXTRACT, 120, 140), 0u);
@@ -248,6 +255,10 @@ const Case kCases[] = {
     {"ripple insert over masks", layThree, method([](Env& e) {
        e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);
      })},
+    {"ripple insert over masks after another", layThreeAndRipple, method([](Env& e) {
+       e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);
+     }),
+     Boundary::Raises, nullptr, false},
     {"ripple delete over masks", layThree, method([](Env& e) {
        e.space->ModifyRange(120, 140, 0x3, 0x1, TCS_EDIT_DELETE | TCS_EDIT_RIPPLE);
      })},

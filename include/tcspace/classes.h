@@ -367,6 +367,11 @@ class TCS_API CTimeCodeSpace {
   struct Gate;
   /// Holds edits off while a snapshot export reads the space.
   std::unique_ptr<Gate> gate_;
+
+  friend struct SpacePlans;
+  struct PlanStore;
+  /// The lists a ripple edit reads its moves into, kept for the next one.
+  std::unique_ptr<PlanStore> plans_;
 };
 
 // Binary layout: field order and sizes of the exported classes (LP64).
