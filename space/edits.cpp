@@ -58,14 +58,17 @@ bool rippleWithPlan(CTimeCodeSpace& space, unsigned inTc, unsigned outTc, unsign
   const NamedLookups named = namedLookups(space, videoMask, audioMask);
   std::unique_ptr<RipplePlan> plan = SpacePlans::Take(space);
   plan->Read(named.lookups.data(), named.count, inTc, outTc, flags);
+  bool made = false;
   {
     CriticalSectionLock guard(&space.lock);
-    if (!gate.BecomeSoleEdit()) return false;
-    modifyLookupsTogether(named.lookups.data(), named.count, inTc, outTc, flags, plan.get());
-    space.StampChange();
+    if (gate.BecomeSoleEdit()) {
+      modifyLookupsTogether(named.lookups.data(), named.count, inTc, outTc, flags, plan.get());
+      space.StampChange();
+      made = true;
+    }
   }
   SpacePlans::Give(space, std::move(plan));
-  return true;
+  return made;
 }
 
 }  // namespace
