@@ -2,7 +2,9 @@
 // gets the single-channel edit, all under the space's lock, so other callers
 // see an edit over many channels either not at all or whole. The video mask
 // is walked completely before the audio mask. A ripple edit blanks every
-// named channel in that order and then moves their material side by side.
+// named channel in that order and then moves their material side by side;
+// made from outside the space's gate, it first reads what it will move
+// without the lock, so that the lock is held only while it changes things.
 #include <array>
 #include <cstddef>
 #include <memory>
