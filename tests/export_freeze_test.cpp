@@ -100,6 +100,17 @@ class ExportFreeze : public ::testing::Test {
     std::filesystem::remove(path_);
   }
 
+  // A snapshot EDL export through the writer that looks around.
+  unsigned writeLookingSnapshot() {
+    edlSetWriterOps(&kLookingWriter);
+    EDLOPTIONS options{};
+    options.format = TCS_EDL_FORMAT_CMX3600;
+    options.optionWord = TCS_EDL_SNAPSHOT;
+    const unsigned result = tcsWriteEdl(seen_.space, "/nowhere/out.edl", nullptr, &options);
+    edlSetWriterOps(nullptr);
+    return result;
+  }
+
   void expectFrozenNotLocked() {
     EXPECT_TRUE(seen_.checked);
     EXPECT_TRUE(seen_.searchAnswered) << "a search waited for the export";
@@ -118,12 +129,7 @@ class ExportFreeze : public ::testing::Test {
 };
 
 TEST_F(ExportFreeze, ASnapshotEdlExportLeavesSearchesFreeAndHoldsEditsOff) {
-  edlSetWriterOps(&kLookingWriter);
-  EDLOPTIONS options{};
-  options.format = TCS_EDL_FORMAT_CMX3600;
-  options.optionWord = TCS_EDL_SNAPSHOT;
-  EXPECT_EQ(tcsWriteEdl(seen_.space, "/nowhere/out.edl", nullptr, &options), 0u);
-  edlSetWriterOps(nullptr);
+  EXPECT_EQ(writeLookingSnapshot(), 0u);
   expectFrozenNotLocked();
 }
 
@@ -148,12 +154,7 @@ TEST_F(ExportFreeze, ARippleEditBesideASnapshotExportWaitsForIt) {
   seen_.editCall = [](CTimeCodeSpace* space) {
     space->ModifyRange(0, 9, 1, 0, TCS_EDIT_INSERT | TCS_EDIT_RIPPLE);
   };
-  edlSetWriterOps(&kLookingWriter);
-  EDLOPTIONS options{};
-  options.format = TCS_EDL_FORMAT_CMX3600;
-  options.optionWord = TCS_EDL_SNAPSHOT;
-  EXPECT_EQ(tcsWriteEdl(seen_.space, "/nowhere/out.edl", nullptr, &options), 0u);
-  edlSetWriterOps(nullptr);
+  EXPECT_EQ(writeLookingSnapshot(), 0u);
   EXPECT_TRUE(seen_.searchAnswered) << "a search waited for the export";
   EXPECT_TRUE(seen_.editWaited) << "the ripple went in during a snapshot export";
   ASSERT_TRUE(seen_.edit.valid());
